@@ -1,0 +1,78 @@
+// The engine's only view of the machine: a 640x480 palette picture, a video
+// overlay, polled input, a millisecond clock and one audio output.
+#ifndef QX_SYSTEMSTUB_H
+#define QX_SYSTEMSTUB_H
+
+#include "startup/intern.h"
+
+struct PlayerInput {
+	enum {
+		DIR_UP = 1 << 0,
+		DIR_DOWN = 1 << 1,
+		DIR_LEFT = 1 << 2,
+		DIR_RIGHT = 1 << 3
+	};
+
+	// The back end raises a flag on a press and, for held keys, lowers it on
+	// the release; a consumer clears the flag it acted on, so one press fires once.
+	uint8 dirMask;
+	bool enter;
+	bool space;
+	bool shift;
+	bool ctrl;
+	bool tab;
+	bool escape;
+	bool leftMouseButton;
+	bool rightMouseButton;
+	int mouseX;
+	int mouseY;
+	bool save;
+	bool load;
+	int stateSlot;
+	bool fastMode;
+};
+
+struct SystemStub {
+	typedef void (*AudioCallback)(void *param, uint8 *buf, int len);
+
+	bool _quit;
+	PlayerInput _pi;
+
+	virtual ~SystemStub() {}
+
+	virtual void init(const char *title, int w, int h) = 0;
+	// Safe to call twice: the main loop and the exit hook both call it.
+	virtual void destroy() = 0;
+
+	// Palette entries are blue, green, red, reserved; entry 0 is always black.
+	// Pixels already drawn keep their colours.
+	virtual void setPalette(const uint8 *pal, int n) = 0;
+	virtual void fillRect(int x, int y, int w, int h, uint8 color) = 0;
+	// buf is stored bottom-up: its first row lands on the destination's last row.
+	virtual void copyRect(int x, int y, int w, int h, const uint8 *buf, int pitch, bool transparent = false) = 0;
+	virtual void darkenRect(int x, int y, int w, int h) = 0;
+	virtual void updateScreen() = 0;
+
+	virtual void setYUV(bool flag, int w, int h) = 0;
+	// Null when there is no overlay, it is already locked, or the lock fails.
+	virtual uint8 *lockYUV(int *pitch) = 0;
+	virtual void unlockYUV() = 0;
+
+	// May block while the input focus is lost.
+	virtual void processEvents() = 0;
+	virtual void sleep(int duration) = 0;
+	virtual uint32 getTimeStamp() = 0;
+
+	// The callback runs only while this lock is free.
+	virtual void lockAudio() = 0;
+	virtual void unlockAudio() = 0;
+	// The callback fills all of buf with interleaved signed 16-bit stereo.
+	virtual void startAudio(AudioCallback callback, void *param) = 0;
+	virtual void stopAudio() = 0;
+	// The rate obtained by the last successful startAudio, 0 before it.
+	virtual int getOutputSampleRate() = 0;
+};
+
+SystemStub *SystemStub_SDL_create();
+
+#endif // QX_SYSTEMSTUB_H

@@ -1,0 +1,41 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include "engine/game.h"
+#include "platform/systemstub.h"
+#include "startup/main_options.h"
+#include "startup/util.h"
+
+static SystemStub *g_stub;
+
+static void exitMain() {
+	if (g_stub) {
+		g_stub->destroy();
+		delete g_stub;
+		g_stub = 0;
+	}
+}
+
+int main(int argc, char *argv[]) {
+	MainOptions options;
+	// Created whatever --savepath says, before the options are read.
+	mkdir(kBuiltinSavePath, 0700);
+	if (!parseMainOptions(argc, argv, &options)) {
+		printf("%s", USAGE);
+		return 0;
+	}
+	g_debugMask = DBG_INFO;
+	g_stub = SystemStub_SDL_create();
+	atexit(exitMain);
+	int status = 0;
+	Game *g = new Game(g_stub, options.dataPath, options.savePath, options.musicPath);
+	try {
+		g->mainLoop();
+	} catch (const CheckFailure &) {
+		// The check text has been reported; a scene that cannot be completed ends the game.
+		status = 1;
+	}
+	delete g;
+	return status;
+}

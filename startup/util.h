@@ -1,0 +1,46 @@
+// Logging and the engine's one failure mechanism for data checks.
+#ifndef QX_UTIL_H
+#define QX_UTIL_H
+
+#include "intern.h"
+
+enum {
+	DBG_INFO = 1 << 0,
+	DBG_GAME = 1 << 1,
+	DBG_OPCODES = 1 << 2,
+	DBG_RES = 1 << 3,
+	DBG_DIALOGUE = 1 << 4,
+	DBG_MIXER = 1 << 5,
+	DBG_WIN16 = 1 << 6
+};
+
+// Trace channels that debug() prints; main fixes it before any other thread exists.
+extern uint16 g_debugMask;
+
+// Each call writes one whole line with a single write, so lines from two
+// threads never interleave. None of them ends the program.
+void warning(const char *msg, ...) __attribute__((format(printf, 1, 2)));
+void error(const char *msg, ...) __attribute__((format(printf, 1, 2)));
+void debug(uint16 cm, const char *msg, ...) __attribute__((format(printf, 2, 3)));
+
+// Thrown after a failed data check has been reported through error(). It is
+// caught at a recovery boundary chosen by the caller: an object's script for
+// the tick, a save slot, a film, a dialogue, or main, which then ends the
+// program with status 1. The text is a string literal, so it outlives the throw.
+struct CheckFailure {
+	const char *text;
+};
+
+[[noreturn]] void checkFailed(const char *text);
+
+// Holds in every build: a failed check is reported and unwinds, never ignored.
+inline void checkCondition(bool cond, const char *text) {
+	if (!cond) {
+		checkFailed(text);
+	}
+}
+
+// The check text is the condition as written, so code and message cannot drift apart.
+#define CHECK(cond) checkCondition((cond), #cond)
+
+#endif // QX_UTIL_H

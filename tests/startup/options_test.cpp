@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "startup/main_options.h"
+
+namespace {
+
+struct Parsed {
+	bool ok;
+	std::string data, save, music;
+};
+
+Parsed parse(std::vector<std::string> args) {
+	std::vector<char *> argv;
+	static char prog[] = "qx";
+	argv.push_back(prog);
+	for (std::string &a : args) {
+		argv.push_back(&a[0]);
+	}
+	MainOptions o;
+	Parsed p;
+	p.ok = parseMainOptions((int)argv.size(), argv.data(), &o);
+	p.data = o.dataPath;
+	p.save = o.savePath;
+	p.music = o.musicPath;
+	return p;
+}
+
+TEST(MainOptions, DefaultsWithoutArguments) {
+	const Parsed p = parse({});
+	EXPECT_TRUE(p.ok);
+	EXPECT_EQ(p.data, "DATA");
+	EXPECT_EQ(p.music, "MUSIC");
+	EXPECT_EQ(p.save, "/mnt/mmc/game/Corvane-Velmorth/.corvanevelmorth");
+}
+
+TEST(MainOptions, LaterOptionWinsAndEmptyValuesAreAccepted) {
+	const Parsed p = parse({ "--datapath=a", "--musicpath=", "--datapath=b", "--savepath=s" });
+	EXPECT_TRUE(p.ok);
+	EXPECT_EQ(p.data, "b");
+	EXPECT_EQ(p.music, "");
+	EXPECT_EQ(p.save, "s");
+}
+
+TEST(MainOptions, UnknownArgumentsAreRefused) {
+	const char *bad[] = { "x", "--", "--datapath", "--DATAPATH=x", "datapath=x", "-datapath=x", "--help", "" };
+	for (const char *arg : bad) {
+		EXPECT_FALSE(parse({ "--datapath=ok", arg }).ok) << "argument: '" << arg << "'";
+	}
+}
+
+TEST(ParseOption, LeavesThePointerAloneWhenItDoesNotMatch) {
+	const char *opt = "kept";
+	EXPECT_FALSE(parseOption("--savepath=x", "datapath=", &opt));
+	EXPECT_STREQ(opt, "kept");
+	EXPECT_TRUE(parseOption("--datapath=dir/x", "datapath=", &opt));
+	EXPECT_STREQ(opt, "dir/x");
+}
+
+TEST(Usage, IsTheFiveLineText) {
+	EXPECT_STREQ(USAGE,
+		"Corvane Velmorth\n"
+		"Usage: qx [OPTIONS]...\n"
+		"  --datapath=PATH   Path to data files (default 'DATA')\n"
+		"  --savepath=PATH   Path to save files (default '.')\n"
+		"  --musicpath=PATH  Path to music files (default 'MUSIC')\n");
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+// The object-script assembler and disassembler: a readable text form of the
+// bytecode that animation files carry. tools/kit/SCRIPT_FORMAT.md describes
+// the text form for script authors, with every mnemonic; in short:
+//
+//   ; one statement per "statement" line, conditions ("if") before operators ("do")
+//   statement hero_walks_right
+//       if self_is "HERO"
+//       if key_held 39
+//       if frame_is in [1..4 6]
+//       do x self += 4
+//       do var 12 = 1
+//       do goto_scene 3
+//
+// Operands: words (-12, 0x1F), strings ("text", with \" \\ \n \t \xHH),
+// objects ("NAME", self or current, test or tested), tests (== != < > <= >=
+// followed by a word, or in [lo..hi v ...]), assignments (= += -= *= /=
+// followed by a word), x and y positions (numerator/divisor+offset, for
+// example 1/2+0 or 1/1-1), and _ for a word the engine ignores (written 0).
+// A number may stand for a mnemonic: "if 3010 self 1" is "if state_is self 1".
+// ';' or '#' comments run to the end of the line.
+#ifndef KIT_SCRIPT_ASM_H
+#define KIT_SCRIPT_ASM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// Builds a script block. On failure returns false, out is unspecified and err
+// holds "<fileName>:<line>: <what was expected>".
+bool assembleScript(const std::string &source, const std::string &fileName, std::vector<uint8_t> &out, std::string &err);
+
+// Writes a block as text that assembleScript turns back into the same bytes.
+// On invalid bytes returns false and err names the byte offset and the fault;
+// it never reads outside [data, data + size).
+bool disassembleScript(const uint8_t *data, size_t size, std::string &out, std::string &err);
+
+} // namespace kit
+
+#endif // KIT_SCRIPT_ASM_H

@@ -1,0 +1,35 @@
+// Expansion of the game's compressed resources.
+#ifndef QX_DECODER_H
+#define QX_DECODER_H
+
+#include "startup/intern.h"
+
+enum {
+	kLzssHeaderSize = 8,
+	kLzssParagraphSize = 16,
+	kLzssBlockSize = 4096,
+	kLzssParagraphsPerBlock = kLzssBlockSize / kLzssParagraphSize,
+	kLzssWindowSize = 8192
+};
+
+// The checksum a block stores in its first two bytes: every 16-bit word of
+// the block after that field, each folded into a sum rotated right by one.
+// blockSize is the block's length in bytes, a whole number of paragraphs.
+uint16 lzssBlockChecksum(const uint8 *block, uint32 blockSize);
+
+// Reads the 8-byte header at src. Returns false when src holds less than the
+// header or less than the 8 + 16 x inputSize bytes the header announces, so
+// a caller can check outputSize against its buffer before decoding.
+bool lzssStreamHeader(const uint8 *src, uint32 srcSize, uint32 *outputSize, uint32 *inputSize);
+
+// Expands the whole stream at src (srcSize bytes) into dst (dstSize bytes).
+// Returns the outputSize stored in the stream's header, not a count of the
+// bytes written; a checksum mismatch is reported once per block and is not
+// fatal. A corrupt stream (one reaching past srcSize, a match reaching before
+// the start of dst, output past min(outputSize, dstSize), a code cut off at
+// the end of its block) is reported through error(), decoding stops without
+// reading or writing outside either buffer, and the result is -1; the bytes
+// already written stay in dst. Allocates nothing and keeps no state.
+int decodeLzss(const uint8 *src, uint32 srcSize, uint8 *dst, uint32 dstSize);
+
+#endif // QX_DECODER_H

@@ -1,0 +1,87 @@
+// The drawing core every back end shares: the 640x480 picture kept in display
+// pixels, its palette, the rectangle operations with their clipping, the list
+// of changed rectangles and the half-size presentation. A back end adds only
+// the screen it presents to, so two back ends cannot disagree on a pixel.
+#ifndef QX_OFFSCREEN_H
+#define QX_OFFSCREEN_H
+
+#include "startup/intern.h"
+
+// A changed rectangle in picture coordinates, with the field widths of the
+// platform's own rectangle record.
+struct DirtyRect {
+	int16 x, y;
+	uint16 w, h;
+};
+
+// Converts one colour to a display pixel value of the screen's format.
+typedef uint32 (*MapColourProc)(const void *format, uint8 r, uint8 g, uint8 b);
+
+class OffscreenPicture {
+public:
+	enum {
+		kMaxBlitRects = 50,
+		// Always this size, whatever the picture size: the engine draws 640x480.
+		kOffscreenSize = 640 * 480 * 4
+	};
+
+	uint32 *_offscreen;
+	int _offscreenSize;
+	uint32 _pal[256];
+	int _screenW;
+	int _screenH;
+	DirtyRect _blitRects[kMaxBlitRects];
+	int _blitRectsCount;
+	bool _fullScreenRedraw;
+	// Channel masks of the display pixels: red with blue, and green.
+	uint32 _rbMask;
+	uint32 _gMask;
+
+	OffscreenPicture();
+	~OffscreenPicture();
+
+	// Allocates the w x h picture cleared to 0 with an all-zero palette and a
+	// whole-picture presentation pending. False when the picture cannot exist
+	// (allocation failure, or more pixels than the buffer holds); the picture
+	// is then absent and every operation below does nothing.
+	bool create(int w, int h, uint32 rbMask, uint32 gMask);
+	// Frees the picture; harmless when there is none.
+	void release();
+	bool isReady() const { return _offscreen != 0; }
+
+	// Entry 0 stays black; entries from n on keep their values. Pixels already
+	// drawn keep their colours; the next presentation covers the whole picture.
+	void setPalette(const uint8 *pal, int n, MapColourProc map, const void *format);
+
+	// The three drawing operations return false only when the rectangle was
+	// dropped because kMaxBlitRects rectangles are already recorded this
+	// frame (the caller decides whether to warn). A rectangle clipped to
+	// nothing is not recorded and draws nothing.
+	bool fillRect(int x, int y, int w, int h, uint8 color);
+	// Clipping never shifts the source: a rectangle clipped on the left or the
+	// top still starts at the first byte of a stored row, and one clipped at
+	// the bottom takes the first stored rows. buf is stored bottom-up.
+	bool copyRect(int x, int y, int w, int h, const uint8 *buf, int pitch, bool transparent);
+	// Halves every colour channel, rounding down, without bits crossing channels.
+	bool darkenRect(int x, int y, int w, int h);
+
+	// Writes every recorded rectangle at half size into a 32-bit screen of
+	// _screenW / 2 x _screenH / 2 pixels (rows of `pitch` bytes), taking the
+	// top-left pixel of every 2x2 block, then empties the list. A rectangle of
+	// width or height 1 writes nothing.
+	void present(uint8 *screen, int pitch);
+
+	// Where an ow x oh video overlay is shown on a screenW x screenH screen:
+	// doubled when the doubled size fits, unscaled otherwise, and centred.
+	static void overlayDisplayRect(int screenW, int screenH, int ow, int oh, int *x, int *y, int *w, int *h);
+
+private:
+	// Clips and records the rectangle of a drawing operation; false when there
+	// is nothing to draw, with *dropped set when that is because the list is full.
+	bool recordRect(int &x, int &y, int &w, int &h, bool *dropped);
+	// Clips in place; a negative x or y moves to 0 without shrinking w or h.
+	void clipDirtyRect(int &x, int &y, int &w, int &h) const;
+	void addDirtyRect(int x, int y, int w, int h);
+};
+
+#endif // QX_OFFSCREEN_H

@@ -1,0 +1,262 @@
+#include <algorithm>
+#include <cstring>
+#include "headless_stub.h"
+#include "platform/input_map.h"
+#include "startup/util.h"
+
+namespace {
+
+// The display format of the device's 32-bit surface.
+const uint32 kRedMask = 0xFF0000;
+const uint32 kGreenMask = 0x00FF00;
+const uint32 kBlueMask = 0x0000FF;
+
+uint32 mapDeviceColour(const void *, uint8 r, uint8 g, uint8 b) {
+	return (r << 16) | (g << 8) | b;
+}
+
+} // namespace
+
+HeadlessStub::HeadlessStub()
+	: _updateCount(0), _clock(0), _audioCallback(0), _audioParam(0), _soundSampleRate(0),
+	_configuredRate(kDefaultSampleRate), _audioAvailable(true), _yuvExists(false), _yuvLocked(false),
+	_yuvW(0), _yuvH(0), _displayedW(0), _displayedH(0), _overlayDisplayCount(0) {
+	_quit = false;
+	memset(&_pi, 0, sizeof(_pi));
+	memset(_displayedRect, 0, sizeof(_displayedRect));
+}
+
+HeadlessStub::~HeadlessStub() {
+	destroy();
+}
+
+void HeadlessStub::init(const char *, int w, int h) {
+	_quit = false;
+	memset(&_pi, 0, sizeof(_pi));
+	if (!_picture.create(w, h, kRedMask | kBlueMask, kGreenMask)) {
+		error("HeadlessStub::init() Unable to allocate offscreen buffer");
+		_presented.clear();
+		_device.clear();
+		return;
+	}
+	_presented.assign((size_t)w * h, 0);
+	_device.assign((size_t)(w / 2) * (h / 2), 0);
+	_soundSampleRate = 0;
+}
+
+void HeadlessStub::destroy() {
+	stopAudio();
+	_picture.release();
+}
+
+void HeadlessStub::setPalette(const uint8 *pal, int n) {
+	_picture.setPalette(pal, n, mapDeviceColour, 0);
+}
+
+void HeadlessStub::fillRect(int x, int y, int w, int h, uint8 color) {
+	_picture.fillRect(x, y, w, h, color);
+}
+
+void HeadlessStub::copyRect(int x, int y, int w, int h, const uint8 *buf, int pitch, bool transparent) {
+	if (!_picture.copyRect(x, y, w, h, buf, pitch, transparent)) {
+		warning("HeadlessStub::copyRect() Too many blit rects, you may experience graphical glitches");
+	}
+}
+
+void HeadlessStub::darkenRect(int x, int y, int w, int h) {
+	if (!_picture.darkenRect(x, y, w, h)) {
+		warning("HeadlessStub::darkenRect() Too many blit rects, you may experience graphical glitches");
+	}
+}
+
+void HeadlessStub::updateScreen() {
+	if (_picture.isReady()) {
+		_picture.present((uint8 *)_device.data(), (_picture._screenW / 2) * 4);
+		memcpy(_presented.data(), _picture._offscreen, _presented.size() * 4);
+	}
+	++_updateCount;
+	if (_updateHook) {
+		_updateHook(*this, _updateCount);
+	}
+}
+
+RgbImage HeadlessStub::toRgb(const uint32 *pixels, int w, int h) {
+	RgbImage image(w, h);
+	for (int y = 0; y < h; ++y) {
+		for (int x = 0; x < w; ++x) {
+			image.setPixel(x, y, pixels[y * w + x] & 0xFFFFFF);
+		}
+	}
+	return image;
+}
+
+RgbImage HeadlessStub::presentedPicture() const {
+	if (_presented.empty()) {
+		return RgbImage();
+	}
+	return toRgb(_presented.data(), _picture._screenW, _picture._screenH);
+}
+
+RgbImage HeadlessStub::deviceImage() const {
+	if (_device.empty()) {
+		return RgbImage();
+	}
+	return toRgb(_device.data(), _picture._screenW / 2, _picture._screenH / 2);
+}
+
+RgbImage HeadlessStub::currentPicture() const {
+	if (!_picture.isReady()) {
+		return RgbImage();
+	}
+	return toRgb(_picture._offscreen, _picture._screenW, _picture._screenH);
+}
+
+void HeadlessStub::setYUV(bool flag, int w, int h) {
+	if (flag && !_yuvExists && w > 0 && h > 0) {
+		_yuvExists = true;
+		_yuvW = w;
+		_yuvH = h;
+		_yuvPixels.assign((size_t)w * h * 2, 0);
+	} else if (!flag && _yuvExists) {
+		_yuvExists = false;
+		_yuvW = _yuvH = 0;
+		_yuvPixels.clear();
+	}
+	_yuvLocked = false;
+}
+
+uint8 *HeadlessStub::lockYUV(int *pitch) {
+	if (!_yuvExists || _yuvLocked) {
+		return 0;
+	}
+	_yuvLocked = true;
+	if (pitch) {
+		*pitch = _yuvW * 2;
+	}
+	return _yuvPixels.data();
+}
+
+void HeadlessStub::unlockYUV() {
+	if (!_yuvExists || !_yuvLocked) {
+		return;
+	}
+	_yuvLocked = false;
+	_displayedOverlay = _yuvPixels;
+	_displayedW = _yuvW;
+	_displayedH = _yuvH;
+	OffscreenPicture::overlayDisplayRect(_picture._screenW / 2, _picture._screenH / 2, _yuvW, _yuvH,
+		&_displayedRect[0], &_displayedRect[1], &_displayedRect[2], &_displayedRect[3]);
+	++_overlayDisplayCount;
+}
+
+void HeadlessStub::displayedOverlayRect(int *x, int *y, int *w, int *h) const {
+	*x = _displayedRect[0];
+	*y = _displayedRect[1];
+	*w = _displayedRect[2];
+	*h = _displayedRect[3];
+}
+
+void HeadlessStub::schedule(const ScriptedEvent &ev) {
+	// After every event of the same time, so equal times keep their order.
+	std::vector<ScriptedEvent>::iterator it = std::upper_bound(_events.begin(), _events.end(), ev,
+		[](const ScriptedEvent &a, const ScriptedEvent &b) { return a.time < b.time; });
+	_events.insert(it, ev);
+}
+
+void HeadlessStub::scheduleKey(uint32 atMs, int sym, bool pressed) {
+	schedule(ScriptedEvent{ atMs, kEventKey, sym, pressed, 0, 0 });
+}
+
+void HeadlessStub::scheduleKeyTap(uint32 atMs, uint32 releaseMs, int sym) {
+	scheduleKey(atMs, sym, true);
+	scheduleKey(releaseMs, sym, false);
+}
+
+void HeadlessStub::scheduleMouseMotion(uint32 atMs, int x, int y) {
+	schedule(ScriptedEvent{ atMs, kEventMotion, 0, false, x, y });
+}
+
+void HeadlessStub::scheduleMouseButton(uint32 atMs, int button, bool pressed, int x, int y) {
+	schedule(ScriptedEvent{ atMs, kEventButton, button, pressed, x, y });
+}
+
+void HeadlessStub::scheduleQuit(uint32 atMs) {
+	schedule(ScriptedEvent{ atMs, kEventQuit, 0, false, 0, 0 });
+}
+
+void HeadlessStub::processEvents() {
+	size_t applied = 0;
+	while (applied < _events.size() && _events[applied].time <= _clock) {
+		const ScriptedEvent &ev = _events[applied];
+		switch (ev.kind) {
+		case kEventKey:
+			applyKeyEvent(&_pi, &_quit, ev.code, ev.pressed);
+			break;
+		case kEventMotion:
+			applyMouseMotion(&_pi, ev.x, ev.y);
+			break;
+		case kEventButton:
+			applyMouseButton(&_pi, ev.code, ev.pressed, ev.x, ev.y);
+			break;
+		case kEventQuit:
+			_quit = true;
+			break;
+		}
+		++applied;
+	}
+	_events.erase(_events.begin(), _events.begin() + applied);
+}
+
+void HeadlessStub::sleep(int duration) {
+	if (duration > 0) {
+		_clock += (uint32)duration;
+	}
+}
+
+uint32 HeadlessStub::getTimeStamp() {
+	return _clock;
+}
+
+void HeadlessStub::lockAudio() {
+	_audioMutex.lock();
+}
+
+void HeadlessStub::unlockAudio() {
+	_audioMutex.unlock();
+}
+
+void HeadlessStub::startAudio(AudioCallback callback, void *param) {
+	if (!_audioAvailable) {
+		error("HeadlessStub::startAudio() Unable to open sound device");
+		return;
+	}
+	std::lock_guard<std::recursive_mutex> lock(_audioMutex);
+	_audioCallback = callback;
+	_audioParam = param;
+	_soundSampleRate = _configuredRate;
+}
+
+void HeadlessStub::stopAudio() {
+	std::lock_guard<std::recursive_mutex> lock(_audioMutex);
+	_audioCallback = 0;
+	_audioParam = 0;
+}
+
+int HeadlessStub::getOutputSampleRate() {
+	return _soundSampleRate;
+}
+
+std::vector<int16> HeadlessStub::pullAudio(int frames) {
+	std::vector<int16> samples((size_t)MAX(frames, 0) * 2, 0);
+	std::vector<uint8> buf(samples.size() * 2, 0);
+	{
+		std::lock_guard<std::recursive_mutex> lock(_audioMutex);
+		if (_audioCallback && !buf.empty()) {
+			_audioCallback(_audioParam, buf.data(), (int)buf.size());
+		}
+	}
+	for (size_t i = 0; i < samples.size(); ++i) {
+		samples[i] = (int16)READ_LE_UINT16(&buf[i * 2]);
+	}
+	return samples;
+}

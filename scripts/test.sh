@@ -22,4 +22,6 @@ run_suite() {
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=address,undefined -DQX_BUILD_BENCHMARKS=OFF
-echo "All tests passed in the normal and the sanitizer builds."
+# The target is 32-bit: the same suite once more in an i386 userland.
+bash scripts/test-32bit.sh
+echo "All tests passed in the normal, sanitizer and 32-bit builds."

@@ -1,0 +1,60 @@
+// The two kinds of mixer channel. Only the mixer's own files include this.
+#ifndef QX_MIXER_CHANNEL_H
+#define QX_MIXER_CHANNEL_H
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+#include "mixer.h"
+
+// Every channel adds into the output with this rule, so two loud sounds
+// saturate instead of wrapping around.
+inline void mixSample(int16 *dst, int sample, int volume) {
+	const int value = *dst + ((sample * volume) >> 8);
+	*dst = (int16)CLIP(value, -32768, 32767);
+}
+
+// A PCM WAV file held whole in memory, resampled to the output rate by
+// stepping through it without filtering.
+struct MixerChannel_Wav : MixerChannel {
+	enum {
+		kVolume = 256,
+		// Positions are 24.8 fixed point in an int: longer data is cut here so
+		// that a position can never overflow.
+		kMaxDataSize = (1 << 23) - 4
+	};
+
+	uint8 *_buf;
+	int _bufSize;
+	int _bufReadOffset;
+	int _bufReadStep;
+	int _bitsPerSample;
+	bool _stereo;
+
+	MixerChannel_Wav();
+	~MixerChannel_Wav() override;
+	bool load(File *f, int mixerSampleRate) override;
+	int read(int16 *dst, int samples) override;
+	// False once the position is past the data; the position is left as it was.
+	bool readSample(int *sample);
+};
+
+// An Ogg Vorbis stream decoded while it plays, restarted at its end. The
+// channel owns its File from load on, whether the load succeeds or not.
+struct MixerChannel_Vorbis : MixerChannel {
+	enum {
+		kVolume = 192
+	};
+
+	OggVorbis_File _ovf;
+	bool _loop;
+	bool _open;
+	uint8 *_readBuf;
+	int _readBufSize;
+
+	MixerChannel_Vorbis();
+	~MixerChannel_Vorbis() override;
+	bool load(File *f, int mixerSampleRate) override;
+	int read(int16 *dst, int samples) override;
+};
+
+#endif // QX_MIXER_CHANNEL_H

@@ -1,0 +1,102 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "mixer_channel.h"
+#include "files/file.h"
+#include "startup/util.h"
+
+MixerChannel_Wav::MixerChannel_Wav()
+	: _buf(0), _bufSize(0), _bufReadOffset(0), _bufReadStep(0), _bitsPerSample(0), _stereo(false) {
+	id = Mixer::kDefaultSoundId;
+}
+
+MixerChannel_Wav::~MixerChannel_Wav() {
+	free(_buf);
+}
+
+static bool isHandledWavFormat(int formatTag, int channels, int rate, int bits) {
+	return formatTag == 1 && (channels == 1 || channels == 2) &&
+		(rate == 11025 || rate == 22050 || rate == 44100) && (bits == 8 || bits == 16);
+}
+
+// Only the 44-byte canonical layout is understood: the format chunk is taken
+// to be 16 bytes long whatever its stated length.
+bool MixerChannel_Wav::load(File *f, int mixerSampleRate) {
+	char tag[8];
+	f->seek(8, SEEK_SET);
+	if (f->read(tag, 8) != 8 || memcmp(tag, "WAVEfmt ", 8) != 0) {
+		return false;
+	}
+	f->readUint32LE();
+	const int formatTag = f->readUint16LE();
+	const int channels = f->readUint16LE();
+	const int rate = (int)f->readUint32LE();
+	f->readUint32LE();
+	f->readUint16LE();
+	_bitsPerSample = f->readUint16LE();
+	if (!isHandledWavFormat(formatTag, channels, rate, _bitsPerSample)) {
+		warning("Unhandled wav/pcm format compression %d channels %d rate %d bits %d", formatTag, channels, rate, _bitsPerSample);
+		return false;
+	}
+	// The output rate stays 0 until an audio output has been opened.
+	if (mixerSampleRate <= 0) {
+		warning("No audio output rate to play wav data at");
+		return false;
+	}
+	_stereo = (channels == 2);
+	_bufReadStep = (rate * 256) / mixerSampleRate;
+	if (f->read(tag, 4) != 4 || memcmp(tag, "data", 4) != 0) {
+		return false;
+	}
+	// A stated length beyond the end of the file only plays what is there.
+	const uint32 dataSize = f->readUint32LE();
+	const uint32 pos = f->tell();
+	const uint32 fileSize = f->size();
+	const uint32 available = (fileSize > pos) ? fileSize - pos : 0;
+	const uint32 wanted = MIN(MIN(dataSize, available), (uint32)kMaxDataSize);
+	if (wanted != 0) {
+		_buf = (uint8 *)malloc(wanted);
+		if (!_buf) {
+			return false;
+		}
+		_bufSize = (int)f->read(_buf, wanted);
+	}
+	return true;
+}
+
+bool MixerChannel_Wav::readSample(int *sample) {
+	const int index = _bufReadOffset >> 8;
+	if (_bitsPerSample == 8) {
+		if (index >= _bufSize) {
+			return false;
+		}
+		*sample = (_buf[index] - 128) * 256;
+	} else {
+		// The whole 16-bit value must lie inside the data: an odd length
+		// leaves its last byte unplayed.
+		if (2 * index + 2 > _bufSize) {
+			return false;
+		}
+		*sample = (int16)READ_LE_UINT16(_buf + 2 * index);
+	}
+	_bufReadOffset += _bufReadStep;
+	return true;
+}
+
+int MixerChannel_Wav::read(int16 *dst, int samples) {
+	for (int i = 0; i < samples; ++i) {
+		int left, right;
+		if (!readSample(&left)) {
+			return i;
+		}
+		if (!_stereo) {
+			right = left;
+		} else if (!readSample(&right)) {
+			return i;
+		}
+		mixSample(&dst[0], left, kVolume);
+		mixSample(&dst[1], right, kVolume);
+		dst += 2;
+	}
+	return samples;
+}

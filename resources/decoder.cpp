@@ -7,7 +7,9 @@ namespace {
 // moment the last bit of the previous one is taken, so it stands in the block
 // right after the data bytes read while the previous word still had bits.
 // Every read is bounded by the block's end: a reader that ran out sets _cutOff
-// and returns zeros, and the decoder stops at its next check.
+// and returns zeros, and the decoder stops before it uses them. Every code
+// reads data after its last bit, so a control word missing at the end of the
+// block always cuts a code off.
 struct BitStream {
 	const uint8 *_src;
 	const uint8 *_end;
@@ -15,41 +17,23 @@ struct BitStream {
 	uint16 _bits;
 	int _len;
 	bool _cutOff;
-	// A control word that would start past the block's end is missing only
-	// once one of its bits is asked for: the end code may take the last bit.
-	bool _noControlWord;
 
 	void reset(const uint8 *src, const uint8 *end) {
 		_src = src;
 		_end = end;
 		_carry = false;
 		_cutOff = false;
-		_noControlWord = false;
 		_len = 16;
 		_bits = getNextWord();
 	}
 
-	void loadControlWord() {
-		_len = 16;
-		if (_end - _src < 2) {
-			_noControlWord = true;
-			_src = _end;
-			_bits = 0;
-		} else {
-			_bits = READ_LE_UINT16(_src);
-			_src += 2;
-		}
-	}
-
 	bool getNextBit() {
-		if (_noControlWord) {
-			_cutOff = true;
-		}
 		_carry = (_bits & 1) != 0;
 		_bits >>= 1;
 		--_len;
 		if (_len == 0) {
-			loadControlWord();
+			_len = 16;
+			_bits = getNextWord();
 		}
 		return _carry;
 	}
@@ -141,11 +125,11 @@ BlockResult decodeBlock(BitStream &bs, Output &out) {
 					break;
 				}
 				switch (b) {
-				case 0:
+				case kLzssEndOfStream:
 					return kBlockEndOfStream;
-				case 1:
+				case kLzssNothing:
 					continue;
-				case 2:
+				case kLzssEndOfBlock:
 					return kBlockEnd;
 				default:
 					length = b + 1;
@@ -160,7 +144,7 @@ BlockResult decodeBlock(BitStream &bs, Output &out) {
 			return kBlockCorrupt;
 		}
 	}
-	error("LZSS code cut off at the end of its block");
+	error("LZSS code cut off at the end of its block, at output offset %u", out._pos);
 	return kBlockCorrupt;
 }
 

@@ -12,6 +12,14 @@ enum {
 	kLzssWindowSize = 8192
 };
 
+// The byte after a long-form code word whose length field is 0; larger
+// values are the length of a run minus one.
+enum {
+	kLzssEndOfStream = 0,
+	kLzssNothing = 1,
+	kLzssEndOfBlock = 2
+};
+
 // The checksum a block stores in its first two bytes: every 16-bit word of
 // the block after that field, each folded into a sum rotated right by one.
 // blockSize is the block's length in bytes, a whole number of paragraphs.

@@ -19,8 +19,9 @@ enum {
 	kMaxLongLength = 9,
 	kMaxRunLength = 256,
 	kMaxDistance = kLzssWindowSize,
-	// Deeper chains find little more on pictures and cost time on noise.
-	kMaxChainDepth = 96,
+	// Deeper chains keep finding slightly better matches in noisy pictures,
+	// for time that grows with the depth; fixtures are built in every test.
+	kMaxChainDepth = 64,
 	// Code sizes in bits: every flag bit also costs one bit of a control word.
 	kLiteralBits = 1 + 8,
 	kShortBits = 4 + 8,
@@ -62,6 +63,7 @@ std::vector<Matches> findMatches(const uint8_t *data, size_t size) {
 	for (size_t i = 0; i + 1 < size; ++i) {
 		const uint32_t key = data[i] | (data[i + 1] << 8);
 		const size_t maxLength = std::min<size_t>(kMaxRunLength, size - i);
+		const size_t shortWanted = std::min<size_t>(kMaxShortLength, maxLength);
 		Matches &m = matches[i];
 		int depth = 0;
 		for (int32_t j = head[key]; j >= 0 && depth < kMaxChainDepth; j = prev[j], ++depth) {
@@ -69,11 +71,17 @@ std::vector<Matches> findMatches(const uint8_t *data, size_t size) {
 			if (distance > kMaxDistance) {
 				break;
 			}
+			const bool shortReach = distance <= kMaxShortDistance;
+			// Once the short codes have their longest match, only a longer
+			// match helps.
+			if ((!shortReach || m.shortLength >= shortWanted) && (m.longLength == maxLength || data[j + m.longLength] != data[i + m.longLength])) {
+				continue;
+			}
 			uint32_t length = 2;
 			while (length < maxLength && data[j + length] == data[i + length]) {
 				++length;
 			}
-			if (distance <= kMaxShortDistance && length > m.shortLength) {
+			if (shortReach && length > m.shortLength) {
 				m.shortLength = length;
 				m.shortDistance = distance;
 			}
@@ -81,7 +89,9 @@ std::vector<Matches> findMatches(const uint8_t *data, size_t size) {
 				m.longLength = length;
 				m.longDistance = distance;
 			}
-			if (m.longLength == maxLength && m.shortLength >= std::min<size_t>(kMaxShortLength, maxLength)) {
+			// Candidates come nearest first: once past the short reach, a
+			// match of the greatest length cannot be bettered.
+			if (m.longLength == maxLength && (!shortReach || m.shortLength >= shortWanted)) {
 				break;
 			}
 		}
@@ -91,25 +101,9 @@ std::vector<Matches> findMatches(const uint8_t *data, size_t size) {
 	return matches;
 }
 
-// The cheapest code of each length that the matches at a position allow.
-bool codeForLength(const Matches &m, uint32_t length, Code *code, uint32_t *bits) {
-	if (length <= kMaxShortLength && length <= m.shortLength) {
-		*code = Code{kCodeShort, length, m.shortDistance};
-		*bits = kShortBits;
-	} else if (length >= kMinLongLength && length <= kMaxLongLength && length <= m.longLength) {
-		*code = Code{kCodeLong, length, m.longDistance};
-		*bits = kLongBits;
-	} else if (length > kMinLongLength && length <= m.longLength) {
-		*code = Code{kCodeRun, length, m.longDistance};
-		*bits = kRunBits;
-	} else {
-		return false;
-	}
-	return true;
-}
-
-// The parse of least total size, found backwards from the end: the size of a
-// code depends only on its kind, so the best code of each length is known.
+// The parse of least total size, found backwards from the end. The size of
+// a code depends only on its kind, so each length takes the cheapest kind
+// that reaches it: short up to 5, long up to 9, a run beyond.
 std::vector<Code> parse(const uint8_t *data, size_t size) {
 	const std::vector<Matches> matches = findMatches(data, size);
 	std::vector<uint32_t> cost(size + 1, 0);
@@ -118,14 +112,18 @@ std::vector<Code> parse(const uint8_t *data, size_t size) {
 		cost[i] = cost[i + 1] + kLiteralBits;
 		choice[i] = Code{kCodeLiteral, 1, 0};
 		const Matches &m = matches[i];
-		for (uint32_t length = kMinShortLength; length <= m.longLength || length <= m.shortLength; ++length) {
-			Code code;
-			uint32_t bits;
-			if (codeForLength(m, length, &code, &bits) && cost[i + length] + bits < cost[i]) {
-				cost[i] = cost[i + length] + bits;
-				choice[i] = code;
+		auto consider = [&](CodeKind kind, uint32_t bits, uint32_t distance, uint32_t first, uint32_t last) {
+			for (uint32_t length = first; length <= last; ++length) {
+				if (cost[i + length] + bits < cost[i]) {
+					cost[i] = cost[i + length] + bits;
+					choice[i] = Code{kind, length, distance};
+				}
 			}
-		}
+		};
+		const uint32_t shortLast = std::min<uint32_t>(m.shortLength, kMaxShortLength);
+		consider(kCodeShort, kShortBits, m.shortDistance, kMinShortLength, shortLast);
+		consider(kCodeLong, kLongBits, m.longDistance, std::max<uint32_t>(shortLast + 1, kMinLongLength), std::min<uint32_t>(m.longLength, kMaxLongLength));
+		consider(kCodeRun, kRunBits, m.longDistance, kMaxLongLength + 1, m.longLength);
 	}
 	std::vector<Code> codes;
 	for (size_t i = 0; i < size; i += choice[i].length) {
@@ -204,7 +202,7 @@ uint32_t flagBitsOf(const Code &code) {
 }
 
 uint32_t bytesOf(const Code &code) {
-	return code.kind == kCodeLiteral ? 1 : code.kind == kCodeShort ? 1 : code.kind == kCodeLong ? 2 : 3;
+	return code.kind == kCodeLong ? 2 : code.kind == kCodeRun ? 3 : 1;
 }
 
 uint16_t longCodeWord(uint32_t distance, uint32_t lengthField) {
@@ -241,11 +239,6 @@ void putCode(BlockWriter &w, const uint8_t *data, size_t pos, const Code &code) 
 	}
 }
 
-enum {
-	kControlEndOfStream = 0,
-	kControlEndOfBlock = 2
-};
-
 void putControlCode(BlockWriter &w, uint8_t b) {
 	w.putBit(0);
 	w.putBit(1);
@@ -265,14 +258,14 @@ std::vector<uint8_t> compressLzss(const uint8_t *data, size_t size) {
 	size_t pos = 0;
 	for (const Code &code : codes) {
 		if (!w->fits(flagBitsOf(code), bytesOf(code))) {
-			putControlCode(*w, kControlEndOfBlock);
+			putControlCode(*w, kLzssEndOfBlock);
 			w->finish(true);
 			w.emplace(out);
 		}
 		putCode(*w, data, pos, code);
 		pos += code.length;
 	}
-	putControlCode(*w, kControlEndOfStream);
+	putControlCode(*w, kLzssEndOfStream);
 	w->finish(false);
 	WRITE_LE_UINT32(&out[0], (uint32)size);
 	WRITE_LE_UINT32(&out[4], (uint32)((out.size() - kLzssHeaderSize) / kLzssParagraphSize));

@@ -32,6 +32,16 @@ INSTANTIATE_TEST_SUITE_P(Lzss, StoredStreams, testing::Values(
 		{0x61, 0x61, 0x61, 0x61}}),
 	[](const testing::TestParamInfo<StoredStream> &info) { return std::string(info.param.name); });
 
+TEST(LzssStreamHeader, GivesTheSizesOfAStreamThatFitsItsSource) {
+	const Bytes s = handStream(70000, {{0x00, 0x00}, {0x00, 0x00}});
+	uint32 outputSize = 0, inputSize = 0;
+	EXPECT_TRUE(lzssStreamHeader(s.data(), s.size(), &outputSize, &inputSize));
+	EXPECT_EQ(outputSize, 70000u);
+	EXPECT_EQ(inputSize, 257u);
+	EXPECT_FALSE(lzssStreamHeader(s.data(), s.size() - 1, &outputSize, &inputSize));
+	EXPECT_FALSE(lzssStreamHeader(s.data(), 7, &outputSize, &inputSize));
+}
+
 TEST(DecodeLzss, NoBlocksWriteNothingAndReturnTheStoredSize) {
 	const Bytes s = {0x20, 0, 0, 0, 0, 0, 0, 0};
 	const DecodeResult r = decodeExact(s, 0x20);

@@ -233,11 +233,15 @@ TEST(CompressLzss, RepeatedTextShrinksFarBelowItsSize) {
 }
 
 TEST(DecompressLzss, ThrowsOnCorruptStreams) {
-	Bytes stream = kit::compressLzss(Bytes(100, 1).data(), 100);
-	stream[4] = 0x10;
+	const Bytes good = kit::compressLzss(Bytes(100, 1).data(), 100);
+	Bytes tooManyParagraphs = good;
+	tooManyParagraphs[4] = 0x10;
+	// A short match reaching before the start of the output.
+	const Bytes badMatch = handStream(3, {{0x00, 0x00, 0xFF, 0, 0, 0}});
 	testing::internal::CaptureStderr();
-	EXPECT_THROW(kit::decompressLzss(stream.data(), stream.size()), std::runtime_error);
-	EXPECT_THROW(kit::decompressLzss(stream.data(), 5), std::runtime_error);
+	EXPECT_THROW(kit::decompressLzss(tooManyParagraphs.data(), tooManyParagraphs.size()), std::runtime_error);
+	EXPECT_THROW(kit::decompressLzss(good.data(), 5), std::runtime_error);
+	EXPECT_THROW(kit::decompressLzss(badMatch.data(), badMatch.size()), std::runtime_error);
 	testing::internal::GetCapturedStderr();
 }
 

@@ -277,8 +277,8 @@ TEST(ScriptAsm, InvalidBlocksAreRefusedWithTheirOffset) {
 		{ "range list cut off", { 12, 0, 0xA8, 0x61, 0xFF, 0xFF, 2, 0, 1, 0, 1, 0 }, "offset 12: a range's low bound in operand 1 of dialogue_ended runs past the statement's end at offset 12" },
 		{ "assignment op 5", { 12, 0, 0, 0, 0x70, 0x17, 1, 0, 5, 0, 0, 0 }, "offset 8: assignment op 5 in operand 2 of var is none of 0 to 4" },
 		{ "division by 0", { 12, 0, 0, 0, 0x70, 0x17, 1, 0, 4, 0, 0, 0 }, "offset 10: division by 0 in operand 2 of var" },
-		{ "position divisor 0", { 20, 0, 0, 0, 0xF6, 0x13, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0 }, "offset 10: position divisor 0 in operand 2 of set_init_pos_from_self" },
-		{ "grid divisor 0", { 16, 0, 0, 0, 0x04, 0x10, 0, 0, 1, 0, 0, 0, 2, 0, 3, 0 }, "offset 10: divisor 0 in operand 3 of snap_x" },
+		{ "position divisor 0", { 20, 0, 0, 0, 0xF6, 0x13, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0 }, "offset 10: a position's divisor of 0 in operand 2 of set_init_pos_from_self" },
+		{ "grid divisor 0", { 16, 0, 0, 0, 0x04, 0x10, 0, 0, 1, 0, 0, 0, 2, 0, 3, 0 }, "offset 10: a divisor of 0 in operand 3 of snap_x" },
 		{ "mode multiplier cut off", { 10, 0, 0, 0, 0x88, 0x13, 0, 0, 2, 0 }, "offset 10: a mode multiplier in operand 2 of set_mode runs past the statement's end at offset 10" },
 		{ "second statement bad", { 4, 0, 0, 0, 12, 0, 0x0A, 0, 0x0B, 0, 0, 0 }, "offset 8: 11 is not a condition opcode" },
 	};

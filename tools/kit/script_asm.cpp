@@ -1,6 +1,5 @@
 #include "kit/script_asm.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "script/opcode_layout.h"
@@ -43,6 +42,19 @@ const char *describeKind(ScriptOperandKind kind) {
 	return "nothing";
 }
 
+int hexDigit(char c) {
+	if (c >= '0' && c <= '9') {
+		return c - '0';
+	}
+	if (c >= 'a' && c <= 'f') {
+		return c - 'a' + 10;
+	}
+	if (c >= 'A' && c <= 'F') {
+		return c - 'A' + 10;
+	}
+	return -1;
+}
+
 // Parses a whole token as a signed 16-bit word: decimal or 0x hex, with an
 // optional sign.
 bool parseWord(const std::string &text, int &value) {
@@ -60,17 +72,10 @@ bool parseWord(const std::string &text, int &value) {
 	if (i >= text.size() || text.size() - i > 8) {
 		return false;
 	}
-	long v = 0;
+	long long v = 0;
 	for (; i < text.size(); ++i) {
-		const char c = text[i];
-		int digit;
-		if (c >= '0' && c <= '9') {
-			digit = c - '0';
-		} else if (base == 16 && c >= 'a' && c <= 'f') {
-			digit = c - 'a' + 10;
-		} else if (base == 16 && c >= 'A' && c <= 'F') {
-			digit = c - 'A' + 10;
-		} else {
+		const int digit = hexDigit(text[i]);
+		if (digit < 0 || digit >= base) {
 			return false;
 		}
 		v = v * base + digit;
@@ -123,19 +128,6 @@ struct SourceError {
 
 [[noreturn]] void expected(const std::string &what) {
 	throw SourceError{ "expected " + what };
-}
-
-int hexDigit(char c) {
-	if (c >= '0' && c <= '9') {
-		return c - '0';
-	}
-	if (c >= 'a' && c <= 'f') {
-		return c - 'a' + 10;
-	}
-	if (c >= 'A' && c <= 'F') {
-		return c - 'A' + 10;
-	}
-	return -1;
 }
 
 bool isSeparator(char c) {
@@ -214,11 +206,15 @@ private:
 	void assembleOpcode(const ScriptOpcodeLayout *layout, const std::vector<Token> &tokens);
 	void assembleOperand(ScriptOperandKind kind);
 
-	// The operand being read; the messages name it.
+	// The tokens of the opcode line being read: _next is the next operand's
+	// token, _operandIndex the operand the messages name.
 	const Token *peek() const { return _next < _tokens->size() ? &(*_tokens)[_next] : 0; }
 	const Token &take(ScriptOperandKind kind);
 	[[noreturn]] void expectedOperand(ScriptOperandKind kind);
 	int takeWord(ScriptOperandKind kind);
+	int takeNonZeroWord(ScriptOperandKind kind);
+	void assembleObject();
+	void assembleMode();
 	void assembleTest();
 	void assembleAssignment();
 	void takeOperatorAndWord(ScriptOperandKind kind, const char *const *names, int count, int &op, int &v);
@@ -226,8 +222,9 @@ private:
 	void assembleText(const std::string &text);
 
 	void word(int v) {
-		_bytes.push_back((uint8_t)(v & 0xFF));
-		_bytes.push_back((uint8_t)((v >> 8) & 0xFF));
+		const uint16_t u = (uint16_t)v;
+		_bytes.push_back((uint8_t)(u & 0xFF));
+		_bytes.push_back((uint8_t)(u >> 8));
 	}
 
 	std::vector<uint8_t> _bytes;
@@ -375,14 +372,8 @@ void ScriptAssembler::assembleOperand(ScriptOperandKind kind) {
 	case kOperandWord:
 		word(takeWord(kind));
 		break;
-	case kOperandDivisor: {
-			const int v = takeWord(kind);
-			if (v == 0) {
-				--_next;
-				expectedOperand(kind);
-			}
-			word(v);
-		}
+	case kOperandDivisor:
+		word(takeNonZeroWord(kind));
 		break;
 	case kOperandUnused:
 		if (peek() && !peek()->quoted && peek()->text == "_") {
@@ -392,28 +383,14 @@ void ScriptAssembler::assembleOperand(ScriptOperandKind kind) {
 			word(takeWord(kind));
 		}
 		break;
-	case kOperandString: {
-			const Token *t = peek();
-			if (!t || !t->quoted) {
-				expectedOperand(kind);
-			}
-			assembleText(take(kind).text);
+	case kOperandString:
+		if (!peek() || !peek()->quoted) {
+			expectedOperand(kind);
 		}
+		assembleText(take(kind).text);
 		break;
-	case kOperandObject: {
-			const Token *t = peek();
-			if (t && t->quoted) {
-				assembleText(take(kind).text);
-			} else if (t && (t->text == "self" || t->text == "current")) {
-				++_next;
-				word(0);
-			} else if (t && (t->text == "test" || t->text == "tested")) {
-				++_next;
-				word(-1);
-			} else {
-				expectedOperand(kind);
-			}
-		}
+	case kOperandObject:
+		assembleObject();
 		break;
 	case kOperandTest:
 		assembleTest();
@@ -425,16 +402,43 @@ void ScriptAssembler::assembleOperand(ScriptOperandKind kind) {
 	case kOperandYPos:
 		assemblePosition(kind);
 		break;
-	case kOperandMode: {
-			const int mode = takeWord(kind);
-			word(mode);
-			if (mode == 2) {
-				word(takeWord(kOperandWord));
-			}
-		}
+	case kOperandMode:
+		assembleMode();
 		break;
 	case kOperandNone:
 		break;
+	}
+}
+
+int ScriptAssembler::takeNonZeroWord(ScriptOperandKind kind) {
+	const int v = takeWord(kind);
+	if (v == 0) {
+		--_next;
+		expectedOperand(kind);
+	}
+	return v;
+}
+
+void ScriptAssembler::assembleObject() {
+	const Token *t = peek();
+	if (t && t->quoted) {
+		assembleText(take(kOperandObject).text);
+	} else if (t && (t->text == "self" || t->text == "current")) {
+		++_next;
+		word(0);
+	} else if (t && (t->text == "test" || t->text == "tested")) {
+		++_next;
+		word(-1);
+	} else {
+		expectedOperand(kOperandObject);
+	}
+}
+
+void ScriptAssembler::assembleMode() {
+	const int mode = takeWord(kOperandMode);
+	word(mode);
+	if (mode == 2) {
+		word(takeWord(kOperandWord));
 	}
 }
 
@@ -602,13 +606,18 @@ private:
 	void disassembleStatement(int statementNum);
 	void disassembleOpcode(const ScriptOpcodeLayout *layout);
 	void disassembleOperand(ScriptOperandKind kind);
+	void disassembleObject();
+	void disassembleTest();
+	void disassembleAssignment();
+	void disassemblePosition();
 
 	[[noreturn]] void fail(size_t offset, const std::string &why) { throw BlockError{ offset, why }; }
 	// Reads stay below _limit, the end of the statement being decoded, which
 	// itself never lies beyond the block.
 	int word(const char *what);
+	int nonZeroWord(const char *what);
 	std::string operandName() const;
-	void text(const char *what);
+	void countedText(const char *what);
 
 	const uint8_t *_data;
 	size_t _size;
@@ -700,7 +709,7 @@ void ScriptDisassembler::disassembleOpcode(const ScriptOpcodeLayout *layout) {
 	_text += '\n';
 }
 
-void ScriptDisassembler::text(const char *what) {
+void ScriptDisassembler::countedText(const char *what) {
 	const size_t at = _pos;
 	const int n = word(what);
 	if (n < 1) {
@@ -721,112 +730,124 @@ void ScriptDisassembler::disassembleOperand(ScriptOperandKind kind) {
 	case kOperandWord:
 		_text += std::to_string(word("a word"));
 		break;
-	case kOperandDivisor: {
-			const size_t at = _pos;
-			const int v = word("a divisor");
-			if (v == 0) {
-				fail(at, "divisor 0" + operandName());
-			}
-			_text += std::to_string(v);
-		}
+	case kOperandDivisor:
+		_text += std::to_string(nonZeroWord("a divisor"));
 		break;
 	case kOperandUnused: {
-			const int v = word("an ignored word");
-			_text += v == 0 ? "_" : std::to_string(v);
-		}
+		const int v = word("an ignored word");
+		_text += v == 0 ? "_" : std::to_string(v);
 		break;
+	}
 	case kOperandString:
-		text("a string");
+		countedText("a string");
 		break;
-	case kOperandObject: {
-			const size_t at = _pos;
-			const int n = word("an object reference");
-			if (n == 0) {
-				_text += "self";
-			} else if (n == -1) {
-				_text += "test";
-			} else if (n < -1) {
-				fail(at, "object reference length " + std::to_string(n) + operandName() + " is below -1");
-			} else {
-				_pos = at;
-				text("an object name");
-			}
-		}
+	case kOperandObject:
+		disassembleObject();
 		break;
-	case kOperandTest: {
-			const size_t at = _pos;
-			const int op = word("a test op");
-			if (op == kTestOpRangeList) {
-				const int count = word("a range count");
-				if (count < 0) {
-					fail(at + 2, "range count " + std::to_string(count) + operandName() + " is negative");
-				}
-				_text += "in [";
-				for (int i = 0; i < count; ++i) {
-					const size_t rangeAt = _pos;
-					const int lo = word("a range's low bound");
-					const int hi = word("a range's high bound");
-					if (lo > hi) {
-						fail(rangeAt, "range " + std::to_string(lo) + ".." + std::to_string(hi) + operandName() + " has its low bound above its high bound");
-					}
-					if (i != 0) {
-						_text += ", ";
-					}
-					_text += lo == hi ? std::to_string(lo) : std::to_string(lo) + ".." + std::to_string(hi);
-				}
-				_text += "]";
-			} else if (op >= 0 && op < (int)ARRAYSIZE(kTestOpNames)) {
-				const int arg = word("a test argument");
-				_text += std::string(kTestOpNames[op]) + " " + std::to_string(arg);
-			} else {
-				fail(at, "test op " + std::to_string(op) + operandName() + " is none of -1 to 5");
-			}
-		}
+	case kOperandTest:
+		disassembleTest();
 		break;
-	case kOperandAssignment: {
-			const size_t at = _pos;
-			const int op = word("an assignment op");
-			const int arg = word("an assignment argument");
-			if (op < 0 || op >= (int)ARRAYSIZE(kAssignOpNames)) {
-				fail(at, "assignment op " + std::to_string(op) + operandName() + " is none of 0 to 4");
-			}
-			if (op == kAssignOpDiv && arg == 0) {
-				fail(at + 2, "division by 0" + operandName());
-			}
-			_text += std::string(kAssignOpNames[op]) + " " + std::to_string(arg);
-		}
+	case kOperandAssignment:
+		disassembleAssignment();
 		break;
 	case kOperandXPos:
-	case kOperandYPos: {
-			const int numerator = word("a position's numerator");
-			const size_t divisorAt = _pos;
-			const int divisor = word("a position's divisor");
-			const int offset = word("a position's offset");
-			if (divisor == 0) {
-				fail(divisorAt, "position divisor 0" + operandName());
-			}
-			if (numerator == 0 && divisor == 1) {
-				_text += std::to_string(offset);
-			} else {
-				_text += std::to_string(numerator) + "/" + std::to_string(divisor);
-				if (offset > 0) {
-					_text += "+" + std::to_string(offset);
-				} else if (offset < 0) {
-					_text += std::to_string(offset);
-				}
-			}
-		}
+	case kOperandYPos:
+		disassemblePosition();
 		break;
 	case kOperandMode: {
-			const int mode = word("a mode");
-			_text += std::to_string(mode);
-			if (mode == 2) {
-				_text += " " + std::to_string(word("a mode multiplier"));
-			}
+		const int mode = word("a mode");
+		_text += std::to_string(mode);
+		if (mode == 2) {
+			_text += " " + std::to_string(word("a mode multiplier"));
 		}
 		break;
+	}
 	case kOperandNone:
 		break;
+	}
+}
+
+int ScriptDisassembler::nonZeroWord(const char *what) {
+	const size_t at = _pos;
+	const int v = word(what);
+	if (v == 0) {
+		fail(at, std::string(what) + " of 0" + operandName());
+	}
+	return v;
+}
+
+void ScriptDisassembler::disassembleObject() {
+	const size_t at = _pos;
+	const int n = word("an object reference");
+	if (n == 0) {
+		_text += "self";
+	} else if (n == -1) {
+		_text += "test";
+	} else if (n < -1) {
+		fail(at, "object reference length " + std::to_string(n) + operandName() + " is below -1");
+	} else {
+		_pos = at;
+		countedText("an object name");
+	}
+}
+
+void ScriptDisassembler::disassembleTest() {
+	const size_t at = _pos;
+	const int op = word("a test op");
+	if (op >= 0 && op < (int)ARRAYSIZE(kTestOpNames)) {
+		_text += std::string(kTestOpNames[op]) + " " + std::to_string(word("a test argument"));
+		return;
+	}
+	if (op != kTestOpRangeList) {
+		fail(at, "test op " + std::to_string(op) + operandName() + " is none of -1 to 5");
+	}
+	const int count = word("a range count");
+	if (count < 0) {
+		fail(at + 2, "range count " + std::to_string(count) + operandName() + " is negative");
+	}
+	_text += "in [";
+	for (int i = 0; i < count; ++i) {
+		const size_t rangeAt = _pos;
+		const int lo = word("a range's low bound");
+		const int hi = word("a range's high bound");
+		if (lo > hi) {
+			fail(rangeAt, "range " + std::to_string(lo) + ".." + std::to_string(hi) + operandName() + " has its low bound above its high bound");
+		}
+		if (i != 0) {
+			_text += ", ";
+		}
+		_text += lo == hi ? std::to_string(lo) : std::to_string(lo) + ".." + std::to_string(hi);
+	}
+	_text += "]";
+}
+
+void ScriptDisassembler::disassembleAssignment() {
+	const size_t at = _pos;
+	const int op = word("an assignment op");
+	const int arg = word("an assignment argument");
+	if (op < 0 || op >= (int)ARRAYSIZE(kAssignOpNames)) {
+		fail(at, "assignment op " + std::to_string(op) + operandName() + " is none of 0 to 4");
+	}
+	if (op == kAssignOpDiv && arg == 0) {
+		fail(at + 2, "division by 0" + operandName());
+	}
+	_text += std::string(kAssignOpNames[op]) + " " + std::to_string(arg);
+}
+
+// The shortest text that reads back to the same three words.
+void ScriptDisassembler::disassemblePosition() {
+	const int numerator = word("a position's numerator");
+	const int divisor = nonZeroWord("a position's divisor");
+	const int offset = word("a position's offset");
+	if (numerator == 0 && divisor == 1) {
+		_text += std::to_string(offset);
+		return;
+	}
+	_text += std::to_string(numerator) + "/" + std::to_string(divisor);
+	if (offset > 0) {
+		_text += "+" + std::to_string(offset);
+	} else if (offset < 0) {
+		_text += std::to_string(offset);
 	}
 }
 

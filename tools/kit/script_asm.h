@@ -6,7 +6,7 @@
 //   statement hero_walks_right
 //       if self_is "HERO"
 //       if key_held 39
-//       if frame_is in [1..4 6]
+//       if frame_is self in [1..4 6]
 //       do x self += 4
 //       do var 12 = 1
 //       do goto_scene 3
@@ -28,13 +28,13 @@
 
 namespace kit {
 
-// Builds a script block. On failure returns false, out is unspecified and err
+// Builds a script block. On failure returns false, leaves out untouched, and err
 // holds "<fileName>:<line>: <what was expected>".
 bool assembleScript(const std::string &source, const std::string &fileName, std::vector<uint8_t> &out, std::string &err);
 
 // Writes a block as text that assembleScript turns back into the same bytes.
-// On invalid bytes returns false and err names the byte offset and the fault;
-// it never reads outside [data, data + size).
+// On invalid bytes returns false, leaves out untouched, and err holds
+// "offset <n>: <the fault>"; it never reads outside [data, data + size).
 bool disassembleScript(const uint8_t *data, size_t size, std::string &out, std::string &err);
 
 } // namespace kit

@@ -77,7 +77,7 @@ TEST(OpcodeLayout, LookupsFindEveryEntryAndNothingElse) {
 	EXPECT_EQ(&ScriptOpcodeLayouts::_stopOperatorLayout, ScriptOpcodeLayouts::findOperator(100));
 	EXPECT_EQ(&ScriptOpcodeLayouts::_stopOperatorLayout, ScriptOpcodeLayouts::findOperatorByMnemonic("stop"));
 	EXPECT_EQ(nullptr, ScriptOpcodeLayouts::findCondition(0));
-	EXPECT_EQ(nullptr, ScriptOpcodeLayouts::findCondition(100 + 1));
+	EXPECT_EQ(nullptr, ScriptOpcodeLayouts::findCondition(101));
 	EXPECT_EQ(nullptr, ScriptOpcodeLayouts::findCondition(30010));
 	EXPECT_EQ(nullptr, ScriptOpcodeLayouts::findOperator(10));
 	EXPECT_EQ(nullptr, ScriptOpcodeLayouts::findOperator(0));

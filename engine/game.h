@@ -163,6 +163,72 @@ struct MidiMapping {
 	int digitalTrack;
 };
 
+// --- scene description parser and resource loaders: tokens and sections ---
+// The values appear in the parser's messages.
+enum ParserToken {
+	kParserTokenGlobalMemory = 0,
+	kParserTokenSceneNumber,
+	kParserTokenEq,
+	kParserTokenNotEq,
+	kParserTokenLower,
+	kParserTokenLowerEq,
+	kParserTokenGreater,
+	kParserTokenGreaterEq,
+	kParserTokenThen,
+	kParserTokenEnd,
+	kParserTokenMovies,
+	kParserTokenScene,
+	kParserTokenScreen,
+	kParserTokenMidi,
+	kParserTokenNULL,
+	kParserTokenObject,
+	kParserTokenIfNewObject,
+	kParserTokenBag,
+	kParserTokenBox,
+	kParserTokenBagEnd,
+	kParserTokenMoviesEnd,
+	kParserTokenSceneEnd,
+	kParserTokenObjectEnd,
+	kParserTokenBoxEnd,
+	kParserTokenClass,
+	kParserTokenMemory,
+	kParserTokenCoord,
+	kParserTokenAddCoordX,
+	kParserTokenAddCoordY,
+	kParserTokenCoordX,
+	kParserTokenCoordY,
+	kParserTokenDepth,
+	kParserTokenMove,
+	kParserTokenCel,
+	kParserTokenMirror,
+	kParserTokenNo,
+	kParserTokenX,
+	kParserTokenY,
+	kParserTokenXY,
+	kParserTokenInit,
+	kParserTokenNoInit,
+	kParserTokenSimple,
+	kParserTokenRandom,
+	kParserTokenPut,
+	kParserTokenLoadStatus,
+	kParserTokenDisable,
+	kParserTokenEnable,
+	kParserTokenMix,
+	kParserTokenEOS,
+	kParserTokenUnknown
+};
+
+enum ParserState {
+	kParserStateDef = 0,
+	kParserStateMovies,
+	kParserStateBag,
+	kParserStateScene,
+	kParserStateObject,
+	kParserStateNewObject,
+	kParserStateBox
+};
+// --- end of scene description parser and resource loaders block ---
+
 struct Game {
 	enum {
 		NUM_VARS = 310,
@@ -328,6 +394,27 @@ struct Game {
 	void allocateTables();
 	void deallocateTables();
 	uint8 *loadFile(const char *fileName, uint8 *dst = 0, uint32 *dstSize = 0);
+
+	// --- scene description parser and resource loaders ---
+	// A fault that leaves the scene incomplete (a missing file, a picture
+	// that does not fit the bitmap buffers, a table limit, a text too long
+	// for its field in an animation file) is reported and unwinds
+	// (CheckFailure). loadSPR and loadMOV then leave every table count as it
+	// was before the call and keep no block they allocated; parseSCN keeps
+	// the entries it completed before the fault and frees its text.
+	void loadWGP(const char *fileName);
+	void loadSPR(const char *fileName, SceneAnimation *sa);
+	void loadMOV(const char *fileName);
+	void parseSCN(const char *fileName);
+	bool parseToken_GlobalMemory(char **s);
+	void parseToken_Object(char **s);
+	void parse_TopLevel(char **s, int token);
+	void parse_Movies(int token, int *anim, bool *loading);
+	void parse_Object(char **s, int token, int anim);
+	void parse_BagObject(char **s, int token);
+	void parse_SceneCondition(char **s, int token);
+	void parse_BoxDescription(char **s, int token);
+	// --- end of scene description parser and resource loaders block ---
 };
 
 #endif // QX_GAME_H

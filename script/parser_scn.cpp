@@ -1,0 +1,611 @@
+// The scene description parser: reads a whole SCN text in one pass, line by
+// line, and fills the scene tables through the resource loaders.
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include "engine/game.h"
+#include "startup/str.h"
+
+namespace {
+
+// The parser's state; each call of parseSCN starts it afresh.
+int _currentState;
+bool _stopParsing;
+int _currentToken;
+const char *_currentTokenStr;
+SceneObject *_currentSceneObject;
+
+struct ParserKeyword {
+	const char *keyword;
+	int token;
+};
+
+const ParserKeyword _parserKeywordsTable[] = {
+	{ "GlobalMemory", kParserTokenGlobalMemory },
+	{ "SceneNumber", kParserTokenSceneNumber },
+	// Both spellings occur in the game's texts.
+	{ "ScenenNumber", kParserTokenSceneNumber },
+	{ "==", kParserTokenEq },
+	{ "!=", kParserTokenNotEq },
+	{ "<", kParserTokenLower },
+	{ "<=", kParserTokenLowerEq },
+	{ ">", kParserTokenGreater },
+	{ ">=", kParserTokenGreaterEq },
+	{ "->", kParserTokenThen },
+	{ "End", kParserTokenEnd },
+	{ "Movies", kParserTokenMovies },
+	{ "Scene", kParserTokenScene },
+	{ "Screen", kParserTokenScreen },
+	{ "Midi", kParserTokenMidi },
+	{ "NULL", kParserTokenNULL },
+	{ "Object:", kParserTokenObject },
+	{ "IfNewObject:", kParserTokenIfNewObject },
+	{ "Bag", kParserTokenBag },
+	{ "Box", kParserTokenBox },
+	{ "BagEnd", kParserTokenBagEnd },
+	{ "MoviesEnd", kParserTokenMoviesEnd },
+	{ "SceneEnd", kParserTokenSceneEnd },
+	{ "ObjectEnd", kParserTokenObjectEnd },
+	{ "BoxEnd", kParserTokenBoxEnd },
+	{ "Class", kParserTokenClass },
+	{ "Memory", kParserTokenMemory },
+	{ "Coord", kParserTokenCoord },
+	{ "AddCoordX", kParserTokenAddCoordX },
+	{ "AddCoordY", kParserTokenAddCoordY },
+	{ "CoordX", kParserTokenCoordX },
+	{ "CoordY", kParserTokenCoordY },
+	{ "Depth", kParserTokenDepth },
+	{ "Move", kParserTokenMove },
+	{ "Cel", kParserTokenCel },
+	{ "Mirror", kParserTokenMirror },
+	{ "No", kParserTokenNo },
+	{ "X", kParserTokenX },
+	{ "Y", kParserTokenY },
+	{ "XY", kParserTokenXY },
+	{ "Init", kParserTokenInit },
+	{ "NoInit", kParserTokenNoInit },
+	{ "Simple", kParserTokenSimple },
+	{ "Random", kParserTokenRandom },
+	{ "Put", kParserTokenPut },
+	{ "LoadStatus", kParserTokenLoadStatus },
+	{ "Disable", kParserTokenDisable },
+	{ "Enable", kParserTokenEnable },
+	{ "Mix", kParserTokenMix }
+};
+
+// An empty token is the end of the text.
+int getNextToken(char **s) {
+	_currentTokenStr = *s ? stringNextToken(s) : "";
+	_currentToken = kParserTokenUnknown;
+	if (_currentTokenStr[0] == 0) {
+		_currentToken = kParserTokenEOS;
+	} else {
+		for (const ParserKeyword &k : _parserKeywordsTable) {
+			if (strcmp(k.keyword, _currentTokenStr) == 0) {
+				_currentToken = k.token;
+				break;
+			}
+		}
+	}
+	return _currentToken;
+}
+
+// A text that cannot be converted is reported; the value is what the conversion gave.
+int getToken_Int() {
+	char *end;
+	const long value = strtol(_currentTokenStr, &end, 0);
+	if (end == _currentTokenStr || *end != 0) {
+		error("Parse error for integer '%s'", _currentTokenStr);
+	}
+	return (int)value;
+}
+
+int getNextToken_Int(char **s) {
+	getNextToken(s);
+	return getToken_Int();
+}
+
+// "[n]" in the text, 1-based; returns n - 1.
+int getNextToken_ArrayIndex(char **s) {
+	getNextToken(s);
+	if (_currentTokenStr[0] != '[') {
+		error("Parse error for array index '%s'", _currentTokenStr);
+		return -1;
+	}
+	char *end;
+	const long value = strtol(_currentTokenStr + 1, &end, 0);
+	if (end == _currentTokenStr + 1) {
+		error("Parse error for array index '%s'", _currentTokenStr);
+	}
+	return (int)value - 1;
+}
+
+// "(x,y)" read from the text itself, not from a token. On an error the parse
+// position stays where it was.
+void getNextToken_Coord(char **s, int16 *x, int16 *y) {
+	char *p = *s ? *s : (char *)"";
+	while (*p && isWhitespace(*p)) {
+		++p;
+	}
+	const char *start = p;
+	bool valid = (*p == '(');
+	char *end = p;
+	if (valid) {
+		*x = (int16)strtol(p + 1, &end, 0);
+		valid = (end != p + 1);
+	}
+	char *comma = valid ? strchr(end, ',') : 0;
+	if (comma) {
+		*y = (int16)strtol(comma + 1, &end, 0);
+		valid = (end != comma + 1 && *end == ')');
+	} else {
+		valid = false;
+	}
+	if (!valid) {
+		error("Parse error for coord '%.*s'", (int)strcspn(start, "\r\n"), start);
+		return;
+	}
+	*s = end + 1;
+}
+
+bool compareOp(int value1, int value2, int op) {
+	switch (op) {
+	case kParserTokenEq:
+		return value1 == value2;
+	case kParserTokenNotEq:
+		return value1 != value2;
+	case kParserTokenLower:
+		return value1 < value2;
+	case kParserTokenLowerEq:
+		return value1 <= value2;
+	case kParserTokenGreater:
+		return value1 > value2;
+	case kParserTokenGreaterEq:
+		return value1 >= value2;
+	}
+	error("Invalid compare operator %d", op);
+	return false;
+}
+
+// A text that ends where a name must follow stops the parse: no empty name
+// ever reaches a loader or a table.
+const char *getNextToken_Name(char **s) {
+	if (getNextToken(s) == kParserTokenEOS) {
+		error("Unexpected token %d state %d", kParserTokenEOS, _currentState);
+		_stopParsing = true;
+		return 0;
+	}
+	return _currentTokenStr;
+}
+
+// Fields hold at most size - 1 characters: a longer text is refused, not cut.
+bool textFits(const char *text, size_t size) {
+	if (strlen(text) < size) {
+		return true;
+	}
+	error("Text '%s' does not fit its field of %d characters", text, (int)size - 1);
+	return false;
+}
+
+// The text is the parse's own: it is freed on every way out of parseSCN.
+struct SceneTextHolder {
+	Game *_g;
+
+	explicit SceneTextHolder(Game *g) : _g(g) {}
+	~SceneTextHolder() {
+		free(_g->_sceneDescriptionBuffer);
+		_g->_sceneDescriptionBuffer = 0;
+		_g->_sceneDescriptionSize = 0;
+	}
+
+	SceneTextHolder(const SceneTextHolder &) = delete;
+	SceneTextHolder &operator=(const SceneTextHolder &) = delete;
+};
+
+} // namespace
+
+bool Game::parseToken_GlobalMemory(char **s) {
+	const int var = getNextToken_ArrayIndex(s);
+	const int op = getNextToken(s);
+	int value;
+	if (getNextToken(s) == kParserTokenSceneNumber) {
+		value = _sceneNumber;
+	} else {
+		value = getToken_Int();
+	}
+	CHECK(var >= 0 && var < Game::NUM_VARS);
+	return compareOp(_varsTable[var], value, op);
+}
+
+void Game::parseToken_Object(char **s) {
+	_currentSceneObject = 0;
+	if (getNextToken(s) == kParserTokenEOS) {
+		return;
+	}
+	for (int i = 0; i < _sceneObjectsCount; ++i) {
+		if (strcasecmp(_sceneObjectsTable[i].name, _currentTokenStr) == 0) {
+			_currentSceneObject = &_sceneObjectsTable[i];
+			break;
+		}
+	}
+	// Inactive and cleared, the object is placed again from the properties that follow.
+	if (_currentState == kParserStateObject && _currentSceneObject) {
+		memset(_currentSceneObject->varsTable, 0, sizeof(_currentSceneObject->varsTable));
+		_currentSceneObject->statePrev = 0;
+		_currentSceneObject->state = 0;
+	}
+}
+
+void Game::parse_TopLevel(char **s, int token) {
+	switch (token) {
+	case kParserTokenSceneNumber:
+		_sceneNumber = getNextToken_Int(s);
+		break;
+	case kParserTokenEnd:
+		_stopParsing = true;
+		break;
+	case kParserTokenMovies:
+		_currentState = kParserStateMovies;
+		break;
+	case kParserTokenScene:
+		_currentState = kParserStateScene;
+		break;
+	case kParserTokenBox:
+		_currentState = kParserStateBox;
+		break;
+	case kParserTokenScreen: {
+			for (int i = 0; i < 10; ++i) {
+				_boxesCountTable[i] = 0;
+			}
+			const char *name = getNextToken_Name(s);
+			if (name && textFits(name, sizeof(_currentSceneWgp))) {
+				loadWGP(name);
+				strcpy(_currentSceneWgp, name);
+				_loadDataState = (_sceneObjectsCount != 0) ? 2 : 1;
+			}
+		}
+		break;
+	case kParserTokenMidi: {
+			_musicTrack = 0;
+			const char *name = getNextToken_Name(s);
+			if (!name) {
+				break;
+			}
+			if (_currentToken == kParserTokenNULL) {
+				stopMusic();
+				break;
+			}
+			if (!textFits(name, sizeof(_musicName))) {
+				// The track number belongs to the refused name.
+				getNextToken(s);
+				break;
+			}
+			if (strcmp(name, _musicName) != 0) {
+				playMusic(name);
+			}
+			strcpy(_musicName, name);
+			_musicTrack = getNextToken_Int(s);
+		}
+		break;
+	case kParserTokenObject:
+		_currentState = kParserStateObject;
+		parseToken_Object(s);
+		break;
+	case kParserTokenIfNewObject:
+		_currentState = kParserStateNewObject;
+		parseToken_Object(s);
+		break;
+	case kParserTokenBag:
+		_currentState = kParserStateBag;
+		_bagPosX = getNextToken_Int(s);
+		_bagPosY = getNextToken_Int(s);
+		break;
+	default:
+		error("Unexpected token %d state %d", token, kParserStateDef);
+		break;
+	}
+}
+
+// Animations already loaded in the same order are kept; from the first name
+// that differs, the rest of the old ones are dropped and the list is loaded.
+void Game::parse_Movies(int token, int *anim, bool *loading) {
+	if (token == kParserTokenMoviesEnd) {
+		if (!*loading) {
+			clearSceneData(*anim - 1);
+		}
+		_currentState = kParserStateDef;
+		return;
+	}
+	if (*loading) {
+		loadMOV(_currentTokenStr);
+		return;
+	}
+	if (*anim < _animationsCount && strcasecmp(_animationsTable[*anim].name, _currentTokenStr) == 0) {
+		++*anim;
+		return;
+	}
+	if (_animationsCount != 0) {
+		clearSceneData(*anim - 1);
+	}
+	// The scene's picture comes from its "Screen" line, never from these animations.
+	_loadDataState = 1;
+	*loading = true;
+	loadMOV(_currentTokenStr);
+}
+
+void Game::parse_SceneCondition(char **s, int token) {
+	if (token == kParserTokenSceneEnd) {
+		_currentState = kParserStateDef;
+		return;
+	}
+	const int num = getToken_Int();
+	checkCondition(_sceneConditionsCount < NUM_NEXT_SCENES, "g->_sceneConditionsCount < Game::NUM_NEXT_SCENES");
+	NextScene *ns = &_nextScenesTable[_sceneConditionsCount];
+	const char *name = getNextToken_Name(s);
+	if (!name || !textFits(name, sizeof(ns->name))) {
+		return;
+	}
+	ns->num = (int16)num;
+	strcpy(ns->name, name);
+	stringToUpperCase(ns->name);
+	++_sceneConditionsCount;
+}
+
+void Game::parse_BagObject(char **s, int token) {
+	if (token == kParserTokenBagEnd) {
+		_currentState = kParserStateDef;
+		return;
+	}
+	const char *name = _currentTokenStr;
+	if (findBagObjectByName(name) != -1) {
+		if (*s) {
+			stringNextTokenEOL(s);
+		}
+		return;
+	}
+	checkCondition(_bagObjectsCount < NUM_BAG_OBJECTS, "g->_bagObjectsCount < Game::NUM_BAG_OBJECTS");
+	BagObject *bo = &_bagObjectsTable[_bagObjectsCount];
+	const bool fits = textFits(name, sizeof(bo->name));
+	const char *fileName = getNextToken_Name(s);
+	if (!fileName || !fits) {
+		return;
+	}
+	strcpy(bo->name, name);
+	uint32 dataSize = 0;
+	bo->data = loadFile(fileName, 0, &dataSize);
+	bo->dataSize = dataSize;
+	++_bagObjectsCount;
+}
+
+void Game::parse_BoxDescription(char **s, int token) {
+	if (token == kParserTokenBoxEnd) {
+		_currentState = kParserStateDef;
+		return;
+	}
+	const int group = getToken_Int() - 1;
+	const int index = (group >= 0 && group < NUM_BOXES) ? _boxesCountTable[group] : 0;
+	Box *b = &derefBox(group, index);
+	const int mode = getNextToken(s);
+	switch (mode) {
+	case kParserTokenDisable:
+		b->state = 0;
+		break;
+	case kParserTokenEnable:
+		b->state = 1;
+		break;
+	case kParserTokenMix:
+		b->state = 2;
+		b->z = (int16)getNextToken_Int(s);
+		b->startColor = (int16)getNextToken_Int(s);
+		b->endColor = (int16)getNextToken_Int(s);
+		CHECK(b->startColor + b->endColor <= 256);
+		break;
+	default:
+		error("Unexpected token %d state %d", mode, _currentState);
+		break;
+	}
+	getNextToken_Coord(s, &b->x1, &b->y1);
+	getNextToken_Coord(s, &b->x2, &b->y2);
+	++_boxesCountTable[group];
+}
+
+void Game::parse_Object(char **s, int token, int anim) {
+	if (token == kParserTokenObjectEnd) {
+		_currentState = kParserStateDef;
+		return;
+	}
+	// Objects of kept animations keep their state; an object whose first
+	// motion is not loaded cannot belong to one.
+	if (_currentState == kParserStateNewObject && _currentSceneObject) {
+		const int motion = _currentSceneObject->motionInit;
+		if (motion >= 0 && motion < _sceneObjectMotionsCount && _sceneObjectMotionsTable[motion].animNum < anim) {
+			_currentSceneObject = 0;
+		}
+	}
+	SceneObject *so = _currentSceneObject;
+	if (!so) {
+		if (*s) {
+			stringNextTokenEOL(s);
+		}
+		return;
+	}
+	switch (token) {
+	case kParserTokenClass: {
+			const char *name = getNextToken_Name(s);
+			if (name && textFits(name, sizeof(so->className))) {
+				strcpy(so->className, name);
+			}
+		}
+		break;
+	case kParserTokenMemory: {
+			const int var = getNextToken_ArrayIndex(s);
+			const int value = getNextToken_Int(s);
+			CHECK(var >= 0 && var < 10);
+			so->varsTable[var] = (int16)value;
+		}
+		break;
+	case kParserTokenCoord:
+		getNextToken_Coord(s, &so->xInit, &so->yInit);
+		break;
+	case kParserTokenAddCoordX:
+		so->xInit = (int16)(so->xInit + getNextToken_Int(s));
+		break;
+	case kParserTokenAddCoordY:
+		so->yInit = (int16)(so->yInit + getNextToken_Int(s));
+		break;
+	case kParserTokenCoordX:
+		so->xInit = (int16)getNextToken_Int(s);
+		break;
+	case kParserTokenCoordY:
+		so->yInit = (int16)getNextToken_Int(s);
+		break;
+	case kParserTokenDepth:
+		so->zInit = (int16)getNextToken_Int(s);
+		break;
+	// The text counts motions and frames from 1.
+	case kParserTokenMove:
+		so->motionNum = (int16)(getNextToken_Int(s) - 1);
+		so->motionFrameNum = 0;
+		break;
+	case kParserTokenCel:
+		so->motionNum = (int16)(getNextToken_Int(s) - 1);
+		so->motionFrameNum = (int16)(getNextToken_Int(s) - 1);
+		break;
+	case kParserTokenMirror:
+		switch (getNextToken(s)) {
+		case kParserTokenNo:
+			so->flipInit = 0;
+			break;
+		case kParserTokenX:
+			so->flipInit = 1;
+			break;
+		case kParserTokenY:
+			so->flipInit = 2;
+			break;
+		case kParserTokenXY:
+			so->flipInit = 3;
+			break;
+		default:
+			error("Unexpected mirror mode %s", _currentTokenStr);
+			break;
+		}
+		break;
+	case kParserTokenInit:
+		switch (getNextToken(s)) {
+		case kParserTokenNoInit:
+			so->mode = 0;
+			break;
+		case kParserTokenSimple:
+			so->mode = 1;
+			break;
+		case kParserTokenRandom:
+			so->mode = 2;
+			so->modeRndMul = (int16)getNextToken_Int(s);
+			break;
+		case kParserTokenPut:
+			so->mode = 3;
+			break;
+		default:
+			error("Unexpected init mode %s", _currentTokenStr);
+			break;
+		}
+		break;
+	case kParserTokenLoadStatus: {
+			const SceneObjectStatus &status = derefSceneObjectStatus(getNextToken_ArrayIndex(s));
+			so->xInit = status.x;
+			so->yInit = status.y;
+			so->zInit = status.z;
+			so->motionNum = status.motionNum;
+			so->motionFrameNum = status.frameNum;
+			so->flipInit = status.flip;
+		}
+		break;
+	default:
+		error("Unexpected token %d state %d", token, _currentState);
+		break;
+	}
+}
+
+void Game::parseSCN(const char *fileName) {
+	debug(DBG_GAME, "Game::parseSCN()");
+	FileHolder fp(_fs, fileName);
+	if (!fp.isOpen()) {
+		// Reported by the lookup; a scene cannot be built without its description.
+		throw CheckFailure{ "Unable to open scene description" };
+	}
+	SceneTextHolder text(this);
+	_sceneDescriptionSize = fp->size();
+	_sceneDescriptionBuffer = (char *)malloc(_sceneDescriptionSize + 1);
+	if (!_sceneDescriptionBuffer) {
+		error("Unable to allocate %d bytes", _sceneDescriptionSize + 1);
+		throw CheckFailure{ "Unable to allocate %d bytes" };
+	}
+	const uint32 textSize = fp->read(_sceneDescriptionBuffer, _sceneDescriptionSize);
+	_sceneDescriptionBuffer[textSize] = 0;
+	stringStripComments(_sceneDescriptionBuffer);
+
+	_sceneNumber = 0;
+	_currentSceneObject = 0;
+	// Save files keep the variables as they were when the scene was entered.
+	memcpy(_defaultVarsTable, _varsTable, sizeof(_varsTable));
+	_currentState = kParserStateDef;
+	_stopParsing = false;
+	int anim = 0;
+	bool loading = false;
+	char *s = _sceneDescriptionBuffer;
+	while (s) {
+		int token = getNextToken(&s);
+		bool tested = false;
+		bool failed = false;
+		// Once a test fails, the rest of the line is not read: the operands
+		// of later tests are never evaluated.
+		while (token == kParserTokenGlobalMemory) {
+			tested = true;
+			if (!failed && !parseToken_GlobalMemory(&s)) {
+				failed = true;
+			}
+			token = getNextToken(&s);
+		}
+		if (tested) {
+			if (failed) {
+				if (s) {
+					stringNextTokenEOL(&s);
+				}
+				continue;
+			}
+			if (token != kParserTokenThen) {
+				error("Unexpected token %d", token);
+			}
+			token = getNextToken(&s);
+		}
+		if (token == kParserTokenEOS) {
+			// The text ended before "End".
+			error("Unexpected token %d state %d", token, _currentState);
+			break;
+		}
+		switch (_currentState) {
+		case kParserStateDef:
+			parse_TopLevel(&s, token);
+			break;
+		case kParserStateMovies:
+			parse_Movies(token, &anim, &loading);
+			break;
+		case kParserStateBag:
+			parse_BagObject(&s, token);
+			break;
+		case kParserStateScene:
+			parse_SceneCondition(&s, token);
+			break;
+		case kParserStateObject:
+		case kParserStateNewObject:
+			parse_Object(&s, token, anim);
+			break;
+		case kParserStateBox:
+			parse_BoxDescription(&s, token);
+			break;
+		}
+		if (_stopParsing) {
+			break;
+		}
+	}
+}

@@ -14,7 +14,7 @@ OffscreenPicture::~OffscreenPicture() {
 	release();
 }
 
-bool OffscreenPicture::create(int w, int h, uint32 rbMask, uint32 gMask) {
+bool OffscreenPicture::create(int w, int h) {
 	release();
 	_offscreenSize = kOffscreenSize;
 	// The buffer has a fixed size, so a larger picture would be drawn outside it.
@@ -29,12 +29,15 @@ bool OffscreenPicture::create(int w, int h, uint32 rbMask, uint32 gMask) {
 	memset(_pal, 0, sizeof(_pal));
 	_screenW = w;
 	_screenH = h;
-	_rbMask = rbMask;
-	_gMask = gMask;
 	memset(_blitRects, 0, sizeof(_blitRects));
 	_blitRectsCount = 0;
 	_fullScreenRedraw = true;
 	return true;
+}
+
+void OffscreenPicture::setPixelMasks(uint32 rbMask, uint32 gMask) {
+	_rbMask = rbMask;
+	_gMask = gMask;
 }
 
 void OffscreenPicture::release() {

@@ -44,7 +44,9 @@ public:
 	// whole-picture presentation pending. False when the picture cannot exist
 	// (allocation failure, or more pixels than the buffer holds); the picture
 	// is then absent and every operation below does nothing.
-	bool create(int w, int h, uint32 rbMask, uint32 gMask);
+	bool create(int w, int h);
+	// The channel masks of the display pixels, which darkenRect keeps apart.
+	void setPixelMasks(uint32 rbMask, uint32 gMask);
 	// Frees the picture; harmless when there is none.
 	void release();
 	bool isReady() const { return _offscreen != 0; }

@@ -33,7 +33,8 @@ HeadlessStub::~HeadlessStub() {
 void HeadlessStub::init(const char *, int w, int h) {
 	_quit = false;
 	memset(&_pi, 0, sizeof(_pi));
-	if (!_picture.create(w, h, kRedMask | kBlueMask, kGreenMask)) {
+	_picture.setPixelMasks(kRedMask | kBlueMask, kGreenMask);
+	if (!_picture.create(w, h)) {
 		error("HeadlessStub::init() Unable to allocate offscreen buffer");
 		_presented.clear();
 		_device.clear();

@@ -1,0 +1,173 @@
+// This program exports the video-mode wrapper like the game does, so every
+// SDL_SetVideoMode, SDL_Flip and SDL_FreeSurface here goes through it. The
+// real screen is read back from SDL_GetVideoSurface().
+#include "sdl_fixture.h"
+
+namespace {
+
+const uint32 kMarker = 0xFF00FF;
+
+// Paints the whole real screen so that untouched pixels can be told apart.
+void markRealScreen() {
+	SDL_Surface *real = SDL_GetVideoSurface();
+	SDL_FillRect(real, 0, SDL_MapRGB(real->format, 0xFF, 0x00, 0xFF));
+}
+
+// What a 16-bit screen makes of a colour.
+uint32 onRealScreen(uint32 rgb) {
+	SDL_Surface *real = SDL_GetVideoSurface();
+	uint8 r, g, b;
+	SDL_GetRGB(SDL_MapRGB(real->format, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF), real->format, &r, &g, &b);
+	return (r << 16) | (g << 8) | b;
+}
+
+uint32 cellColour(int x, int y) {
+	return (((x / 10) * 5) << 16) | (((y / 10) * 8) << 8);
+}
+
+RgbImage realScreen() {
+	return surfaceImage(SDL_GetVideoSurface());
+}
+
+TEST_F(SdlStubTest, RealModeIs400x240At16BitsBehindA320x240Surface) {
+	SDL_Surface *real = SDL_GetVideoSurface();
+	ASSERT_NE(nullptr, real);
+	EXPECT_EQ(400, real->w);
+	EXPECT_EQ(240, real->h);
+	EXPECT_EQ(16, real->format->BitsPerPixel);
+	EXPECT_NE(real, _stub._screen);
+	EXPECT_EQ(320, _stub._screen->w);
+	EXPECT_EQ(240, _stub._screen->h);
+	EXPECT_EQ(32, _stub._screen->format->BitsPerPixel);
+	EXPECT_EQ(0xFF0000u, _stub._screen->format->Rmask);
+	EXPECT_EQ(0x00FF00u, _stub._screen->format->Gmask);
+	EXPECT_EQ(0x0000FFu, _stub._screen->format->Bmask);
+}
+
+TEST_F(SdlStubTest, FlipPlacesThePictureAt40AndLeavesTheSideColumns) {
+	std::vector<uint8> pal(256 * 4, 0);
+	setPaletteEntry(pal, 1, 255, 0, 0);
+	setPaletteEntry(pal, 2, 0, 255, 0);
+	setPaletteEntry(pal, 3, 0, 0, 255);
+	_stub.setPalette(pal.data(), 256);
+	_stub.fillRect(0, 0, 640, 480, 3);
+	_stub.fillRect(0, 0, 2, 2, 1);
+	_stub.fillRect(638, 478, 2, 2, 2);
+	markRealScreen();
+	_stub.updateScreen();
+
+	RgbImage expected(400, 240);
+	for (int y = 0; y < 240; ++y) {
+		for (int x = 0; x < 400; ++x) {
+			expected.setPixel(x, y, (x < 40 || x >= 360) ? onRealScreen(kMarker) : onRealScreen(0x0000FF));
+		}
+	}
+	expected.setPixel(40, 0, onRealScreen(0xFF0000));
+	expected.setPixel(359, 239, onRealScreen(0x00FF00));
+	expectImage(expected, realScreen(), "real");
+}
+
+TEST(SdlWrapper, SettingTheModeAnnouncesItselfAndHandsOutTheRequestedSurface) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO));
+	::testing::internal::CaptureStdout();
+	SDL_Surface *s = SDL_SetVideoMode(320, 240, 32, SDL_HWSURFACE | SDL_FULLSCREEN);
+	EXPECT_EQ("Wrapper SDL_SetVideoMode!\n", ::testing::internal::GetCapturedStdout());
+	ASSERT_NE(nullptr, s);
+	EXPECT_EQ(320, s->w);
+	EXPECT_EQ(240, s->h);
+	EXPECT_EQ(32, s->format->BitsPerPixel);
+	// The flags are not passed on: the handed-out surface lives in memory.
+	EXPECT_EQ(0u, s->flags & SDL_HWSURFACE);
+	EXPECT_NE(s, SDL_GetVideoSurface());
+	SDL_Quit();
+}
+
+TEST(SdlWrapper, LargerRequestLandsAtANegativePositionAndIsClipped) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO));
+	SDL_Surface *s = SDL_SetVideoMode(480, 300, 32, 0);
+	ASSERT_NE(nullptr, s);
+	// Each 10x10 cell of the surface gets its own colour from its position.
+	for (int y = 0; y < s->h; ++y) {
+		for (int x = 0; x < s->w; ++x) {
+			((uint32 *)((uint8 *)s->pixels + y * s->pitch))[x] = cellColour(x, y);
+		}
+	}
+	markRealScreen();
+	EXPECT_EQ(0, SDL_Flip(s));
+	// At (-40, -30): the real screen shows the surface from (40, 30) on, edge to edge.
+	RgbImage expected(400, 240);
+	for (int y = 0; y < 240; ++y) {
+		for (int x = 0; x < 400; ++x) {
+			expected.setPixel(x, y, onRealScreen(cellColour(x + 40, y + 30)));
+		}
+	}
+	expectImage(expected, realScreen(), "real");
+	SDL_Quit();
+}
+
+TEST(SdlWrapper, AnySurfaceFlippedIsCopiedCentred) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO));
+	SDL_Surface *handedOut = SDL_SetVideoMode(320, 240, 32, 0);
+	ASSERT_NE(nullptr, handedOut);
+	SDL_Surface *other = SDL_CreateRGBSurface(0, 100, 50, 32, 0, 0, 0, 0);
+	ASSERT_NE(nullptr, other);
+	SDL_FillRect(other, 0, 0x00FF00);
+	markRealScreen();
+	EXPECT_EQ(0, SDL_Flip(other));
+
+	RgbImage expected(400, 240);
+	for (int y = 0; y < 240; ++y) {
+		for (int x = 0; x < 400; ++x) {
+			expected.setPixel(x, y, onRealScreen(kMarker));
+		}
+	}
+	for (int y = 95; y < 145; ++y) {
+		for (int x = 150; x < 250; ++x) {
+			expected.setPixel(x, y, onRealScreen(0x00FF00));
+		}
+	}
+	expectImage(expected, realScreen(), "other");
+
+	// Freeing the handed-out surface keeps the real screen for other surfaces.
+	SDL_FreeSurface(handedOut);
+	ASSERT_NE(nullptr, SDL_GetVideoSurface());
+	SDL_FillRect(other, 0, 0x0000FF);
+	EXPECT_EQ(0, SDL_Flip(other));
+	EXPECT_EQ(onRealScreen(0x0000FF), realScreen().pixel(150, 95));
+	SDL_FreeSurface(other);
+	SDL_Quit();
+}
+
+TEST(SdlWrapper, FlipWithoutAVideoModeFailsInsteadOfCrashing) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	SDL_Surface *s = SDL_CreateRGBSurface(0, 8, 8, 32, 0, 0, 0, 0);
+	ASSERT_NE(nullptr, s);
+	EXPECT_EQ(-1, SDL_Flip(s));
+	// After the mode has been set and SDL shut down again, the old screen is gone.
+	ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO));
+	ASSERT_NE(nullptr, SDL_SetVideoMode(320, 240, 32, 0));
+	SDL_Quit();
+	EXPECT_EQ(-1, SDL_Flip(s));
+	SDL_FreeSurface(s);
+}
+
+TEST(SdlWrapper, SettingTheModeAgainReplacesTheHandedOutSurface) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO));
+	SDL_Surface *first = SDL_SetVideoMode(320, 240, 32, 0);
+	ASSERT_NE(nullptr, first);
+	SDL_Surface *second = SDL_SetVideoMode(160, 120, 32, 0);
+	ASSERT_NE(nullptr, second);
+	EXPECT_EQ(160, second->w);
+	SDL_FillRect(second, 0, 0xFFFFFF);
+	markRealScreen();
+	EXPECT_EQ(0, SDL_Flip(second));
+	EXPECT_EQ(onRealScreen(0xFFFFFF), realScreen().pixel(120, 60));
+	EXPECT_EQ(onRealScreen(kMarker), realScreen().pixel(119, 60));
+	SDL_Quit();
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // The SDL back end's picture: palette conversion, the rectangle operations
 // with their clipping, the dirty-rectangle limit and the half-size screen.
 #include "sdl_fixture.h"
+#include "support/headless_stub.h"
 
 namespace {
 
@@ -408,5 +409,31 @@ INSTANTIATE_TEST_SUITE_P(Errors, InitFailureTest, ::testing::Values(
 	// The buffer has room for 640x480 pixels only.
 	InitFailureCase{ "PictureTooLarge", "dummy", 640, 481, "SystemStub_SDL::init() Unable to allocate offscreen buffer" }),
 	[](const ::testing::TestParamInfo<InitFailureCase> &info) { return std::string(info.param.name); });
+
+// The same frames drawn on both platforms; the tests of the engine see the
+// picture of the headless one, the player the SDL one.
+void drawSampleFrames(SystemStub &stub) {
+	const std::vector<uint8> pal = distinctPalette();
+	stub.setPalette(pal.data(), 256);
+	const std::vector<uint8> src = numberedSource(100, 40);
+	stub.fillRect(0, 0, 640, 480, 200);
+	stub.copyRect(-10, -5, 100, 40, src.data(), 100);
+	stub.copyRect(590, 460, 100, 40, src.data(), 100, true);
+	stub.darkenRect(300, 200, 101, 51);
+	stub.updateScreen();
+	for (int i = 0; i < 60; ++i) {
+		stub.fillRect(i * 10 + 1, 300 + i, 7, 3, (uint8)i);
+	}
+	stub.updateScreen();
+}
+
+TEST_F(SdlStubTest, HeadlessPlatformShowsWhatTheSdlBackEndShows) {
+	drawSampleFrames(_stub);
+	HeadlessStub headless;
+	headless.init("Corvane Velmorth", 640, 480);
+	drawSampleFrames(headless);
+	expectImage(picture(), headless.presentedPicture(), "picture");
+	expectImage(screen(), headless.deviceImage(), "screen");
+}
 
 } // namespace

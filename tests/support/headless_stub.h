@@ -31,6 +31,9 @@ public:
 	// Frees the picture and closes audio; harmless twice.
 	void destroy() override;
 
+	// Drawing is the SDL back end's own core (OffscreenPicture), so clipping,
+	// the 50-rectangle limit, darkening and palette entry 0 behave the same;
+	// the two limit warnings name HeadlessStub instead of SystemStub_SDL.
 	void setPalette(const uint8 *pal, int n) override;
 	void fillRect(int x, int y, int w, int h, uint8 color) override;
 	void copyRect(int x, int y, int w, int h, const uint8 *buf, int pitch, bool transparent = false) override;
@@ -64,6 +67,7 @@ public:
 	int getOutputSampleRate() override;
 
 	// --- Virtual clock ---
+	// Sets the clock, for a test that starts late or checks wrap-around.
 	void setTimeStamp(uint32 ms) { _clock = ms; }
 
 	// --- Scripted input, applied by processEvents once their time has come.
@@ -99,14 +103,18 @@ public:
 	int dirtyRectCount() const { return _picture._blitRectsCount; }
 
 	// --- Audio ---
+	// The rate the next successful startAudio obtains (22050 by default).
 	void setOutputSampleRate(int rate) { _configuredRate = rate; }
+	// With false, startAudio fails as with no sound device.
 	void setAudioDeviceAvailable(bool available) { _audioAvailable = available; }
+	// True between a successful startAudio and stopAudio.
 	bool isAudioRunning() const { return _audioCallback != 0; }
 	// Runs the callback under the audio lock for `frames` stereo frames and
 	// returns the interleaved samples; silence while no output is open.
 	std::vector<int16> pullAudio(int frames);
 
 	// --- Video overlay ---
+	// True between setYUV(true, ...) and setYUV(false, ...).
 	bool hasOverlay() const { return _yuvExists; }
 	// How many times unlockYUV showed the overlay.
 	int overlayDisplayCount() const { return _overlayDisplayCount; }

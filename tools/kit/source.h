@@ -1,0 +1,29 @@
+// The readable source files from which qxkit builds sprite sets, animation
+// files and the common files. tools/kit/README.md describes their lines.
+// File names inside a source are relative to the source's own directory.
+// Every loader throws a KitError "<file>:<line>: <problem>".
+#ifndef KIT_SOURCE_H
+#define KIT_SOURCE_H
+
+#include <string>
+
+#include "kit/animation.h"
+#include "kit/common.h"
+#include "kit/sprite.h"
+
+namespace kit {
+
+// An image named in a source: a PNG file, or "solid:WxH:COLOR".
+Image loadImageSpec(const std::string &spec, const std::string &baseDir);
+
+SpriteSet parseSpriteSource(const std::string &text, const std::string &fileName, const std::string &baseDir);
+Animation parseAnimationSource(const std::string &text, const std::string &fileName, const std::string &baseDir);
+CommonFiles parseCommonSource(const std::string &text, const std::string &fileName, const std::string &baseDir);
+
+SpriteSet loadSpriteSource(const std::string &path);
+Animation loadAnimationSource(const std::string &path);
+CommonFiles loadCommonSource(const std::string &path);
+
+} // namespace kit
+
+#endif // KIT_SOURCE_H

@@ -1,0 +1,273 @@
+// qxkit: builds the engine's data files from readable sources, packs and
+// unpacks LZSS streams, and summarises or disassembles data files.
+// Exit status: 0 done, 1 the work failed, 2 the command line was wrong.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+
+namespace {
+
+struct Args {
+	std::vector<std::string> positional;
+	std::map<std::string, std::string> options;
+};
+
+typedef void (*CommandFn)(const Args &args);
+
+struct Command {
+	const char *name;
+	const char *usage;
+	const char *summary;
+	size_t positionalCount;
+	const char *options; // the options it takes, blank-separated, each with a value unless it is a flag below
+	CommandFn run;
+};
+
+// Raised for a wrong command line; the work itself fails with KitError.
+struct UsageError {
+	std::string text;
+};
+
+std::vector<uint8_t> readInput(const std::string &path) {
+	return kit::readFileBytes(path);
+}
+
+void writeOutput(const std::string &path, const std::vector<uint8_t> &bytes) {
+	std::string err;
+	if (!kit::saveBytes(path, bytes, &err)) {
+		throw kit::KitError(err);
+	}
+}
+
+void refuseProblems(const std::vector<std::string> &problems, const std::string &what) {
+	if (problems.empty()) {
+		return;
+	}
+	std::string text = what + " would break the engine's limits:";
+	for (const std::string &p : problems) {
+		text += "\n  " + p;
+	}
+	throw kit::KitError(text);
+}
+
+void runCompress(const Args &a) {
+	const std::vector<uint8_t> in = readInput(a.positional[0]);
+	writeOutput(a.positional[1], kit::compressLzss(in.data(), in.size()));
+}
+
+void runDecompress(const Args &a) {
+	const std::vector<uint8_t> in = readInput(a.positional[0]);
+	std::vector<uint8_t> out;
+	try {
+		out = kit::decompressLzss(in.data(), in.size());
+	} catch (const std::runtime_error &e) {
+		throw kit::KitError("'" + a.positional[0] + "': " + e.what());
+	}
+	writeOutput(a.positional[1], out);
+}
+
+void runWgp(const Args &a) {
+	size_t chunk = kit::kWgpDefaultChunkBytes;
+	const auto it = a.options.find("--chunk");
+	if (it != a.options.end()) {
+		char *end = 0;
+		const long v = strtol(it->second.c_str(), &end, 10);
+		if (*end != '\0' || v < 1 || v > 65535) {
+			throw UsageError{"--chunk takes a number of bytes from 1 to 65535"};
+		}
+		chunk = (size_t)v;
+	}
+	writeOutput(a.positional[1], kit::writeWgp(kit::readPng(a.positional[0]), chunk));
+}
+
+void runBmp(const Args &a) {
+	writeOutput(a.positional[1], kit::writeBmp(kit::readPng(a.positional[0])));
+}
+
+void runSpr(const Args &a) {
+	const kit::SpriteSet set = kit::loadSpriteSource(a.positional[0]);
+	refuseProblems(kit::spriteSetProblems(set), "'" + a.positional[0] + "'");
+	writeOutput(a.positional[1], kit::writeSpr(set));
+}
+
+void runMov(const Args &a) {
+	const kit::Animation anim = kit::loadAnimationSource(a.positional[0]);
+	refuseProblems(kit::animationProblems(anim), "'" + a.positional[0] + "'");
+	writeOutput(a.positional[1], kit::writeMov(anim));
+}
+
+void runCommon(const Args &a) {
+	const kit::CommonFiles files = kit::loadCommonSource(a.positional[0]);
+	refuseProblems(kit::commonFilesProblems(files), "'" + a.positional[0] + "'");
+	std::string err;
+	if (!kit::saveCommonFiles(a.positional[1], files, &err)) {
+		throw kit::KitError(err);
+	}
+}
+
+void runImage(const Args &a) {
+	const kit::Image img = kit::loadImageSpec(a.positional[0], "");
+	const std::vector<uint8_t> out = kit::writePackedImage(img);
+	if (4 + img.pixels.size() > kit::kDecodeBufferSize) {
+		throw kit::KitError("the image expands to more than the engine's 65535-byte decode buffer");
+	}
+	writeOutput(a.positional[1], out);
+}
+
+void runIcon(const Args &a) {
+	writeOutput(a.positional[1], kit::encodeFrameImage(kit::loadImageSpec(a.positional[0], "")));
+}
+
+void runAsm(const Args &a) {
+	const std::vector<uint8_t> src = readInput(a.positional[0]);
+	std::vector<uint8_t> out;
+	std::string err;
+	if (!kit::assembleScript(std::string(src.begin(), src.end()), a.positional[0], out, err)) {
+		throw kit::KitError(err);
+	}
+	writeOutput(a.positional[1], out);
+}
+
+void runInfo(const Args &a) {
+	kit::FileKind kind = kit::kFileUnknown;
+	const auto it = a.options.find("--as");
+	if (it != a.options.end() && !kit::fileKindFromName(it->second, kind)) {
+		throw UsageError{"--as takes lzss, wgp, bmp, spr, mov, packed or icon, not '" + it->second + "'"};
+	}
+	const std::vector<uint8_t> data = readInput(a.positional[0]);
+	if (it == a.options.end()) {
+		kind = kit::detectFileKind(data.data(), data.size());
+	}
+	try {
+		fputs(kit::describeFile(data.data(), data.size(), kind).c_str(), stdout);
+	} catch (const kit::KitError &e) {
+		throw kit::KitError("'" + a.positional[0] + "': " + e.what());
+	}
+}
+
+void runDisasm(const Args &a) {
+	const std::vector<uint8_t> data = readInput(a.positional[0]);
+	std::vector<uint8_t> script;
+	if (a.options.count("--raw")) {
+		script = data;
+	} else {
+		try {
+			script = kit::readMovFile(data.data(), data.size()).script;
+		} catch (const kit::KitError &e) {
+			throw kit::KitError("'" + a.positional[0] + "' is not a readable MOV file: " + e.what());
+		}
+	}
+	std::string text, err;
+	if (!kit::disassembleScript(script.data(), script.size(), text, err)) {
+		throw kit::KitError("'" + a.positional[0] + "': " + err);
+	}
+	fputs(text.c_str(), stdout);
+}
+
+const Command kCommands[] = {
+	{ "compress", "compress INPUT OUTPUT", "pack any file into one LZSS stream", 2, "", runCompress },
+	{ "decompress", "decompress STREAM OUTPUT", "expand one LZSS stream", 2, "", runDecompress },
+	{ "wgp", "wgp PICTURE.png OUTPUT.wgp [--chunk BYTES]", "build a WGP picture from an indexed PNG", 2, "--chunk", runWgp },
+	{ "bmp", "bmp PICTURE.png OUTPUT.bmp", "build an 8-bit BMP picture from an indexed PNG", 2, "", runBmp },
+	{ "spr", "spr SOURCE OUTPUT.spr", "build a sprite set from its source", 2, "", runSpr },
+	{ "mov", "mov SOURCE OUTPUT.mov", "build an animation file from its source", 2, "", runMov },
+	{ "common", "common SOURCE DATADIR", "build corvane.wgp, corvane.spr and (full version) corvane.ovr in DATADIR", 2, "", runCommon },
+	{ "image", "image IMAGE OUTPUT", "build a single packed image (wgp\\frame.spr, corvane.ovr)", 2, "", runImage },
+	{ "icon", "icon IMAGE OUTPUT", "build an uncompressed bag icon", 2, "", runIcon },
+	{ "asm", "asm SCRIPT OUTPUT", "assemble an object script into its bytecode", 2, "", runAsm },
+	{ "info", "info FILE [--as KIND]", "summarise a data file (KIND: lzss wgp bmp spr mov packed icon)", 1, "--as", runInfo },
+	{ "disasm", "disasm FILE.mov [--raw]", "disassemble the script of a MOV file (--raw: FILE is a bare script block)", 1, "--raw", runDisasm },
+};
+
+const Command *findCommand(const std::string &name) {
+	for (const Command &c : kCommands) {
+		if (name == c.name) {
+			return &c;
+		}
+	}
+	return nullptr;
+}
+
+void printHelp(FILE *out) {
+	fputs("usage: qxkit COMMAND ARGUMENTS...\n"
+		"Builds the engine's data files from readable sources and inspects them.\n"
+		"IMAGE is an indexed PNG file or solid:WIDTHxHEIGHT:COLOR.\n\ncommands:\n", out);
+	for (const Command &c : kCommands) {
+		fprintf(out, "  %-44s %s\n", c.usage, c.summary);
+	}
+	fputs("\n'qxkit COMMAND --help' shows one command; tools/kit/README.md describes the source files.\n", out);
+}
+
+bool takesOption(const Command &c, const std::string &opt) {
+	const std::string list = std::string(" ") + c.options + " ";
+	return list.find(" " + opt + " ") != std::string::npos;
+}
+
+Args parseArgs(const Command &c, int argc, char **argv) {
+	Args a;
+	for (int i = 2; i < argc; ++i) {
+		const std::string arg = argv[i];
+		if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+			if (!takesOption(c, arg)) {
+				throw UsageError{std::string(c.name) + " has no option " + arg};
+			}
+			if (arg == "--raw") {
+				a.options[arg] = "";
+			} else if (i + 1 < argc) {
+				a.options[arg] = argv[++i];
+			} else {
+				throw UsageError{arg + " needs a value"};
+			}
+		} else {
+			a.positional.push_back(arg);
+		}
+	}
+	if (a.positional.size() != c.positionalCount) {
+		throw UsageError{std::string("usage: qxkit ") + c.usage};
+	}
+	return a;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+	if (argc < 2) {
+		printHelp(stderr);
+		return 2;
+	}
+	const std::string name = argv[1];
+	if (name == "--help" || name == "-h" || name == "help") {
+		if (argc > 2 && findCommand(argv[2])) {
+			const Command *c = findCommand(argv[2]);
+			printf("usage: qxkit %s\n%s\n", c->usage, c->summary);
+		} else {
+			printHelp(stdout);
+		}
+		return 0;
+	}
+	const Command *c = findCommand(name);
+	if (!c) {
+		fprintf(stderr, "qxkit: unknown command '%s'; 'qxkit --help' lists the commands\n", name.c_str());
+		return 2;
+	}
+	for (int i = 2; i < argc; ++i) {
+		if (std::string(argv[i]) == "--help") {
+			printf("usage: qxkit %s\n%s\n", c->usage, c->summary);
+			return 0;
+		}
+	}
+	try {
+		c->run(parseArgs(*c, argc, argv));
+	} catch (const UsageError &e) {
+		fprintf(stderr, "qxkit %s: %s\n", c->name, e.text.c_str());
+		return 2;
+	} catch (const std::exception &e) {
+		fprintf(stderr, "qxkit %s: error: %s\n", c->name, e.what());
+		return 1;
+	}
+	return 0;
+}

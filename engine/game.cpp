@@ -73,25 +73,7 @@ Game::Game(SystemStub *stub, const char *dataPath, const char *savePath, const c
 	_currentSceneWgp[0] = _tempTextBuffer[0] = _currentSceneScn[0] = 0;
 	_bagPosX = 585;
 	_bagPosY = 23;
-	memset(_sortedSceneObjectsTable, 0, sizeof(_sortedSceneObjectsTable));
-	memset(_sceneObjectsTable, 0, sizeof(_sceneObjectsTable));
-	_sceneObjectsCount = 0;
-	memset(_animationsTable, 0, sizeof(_animationsTable));
-	_animationsCount = 0;
-	memset(_soundBuffersTable, 0, sizeof(_soundBuffersTable));
-	_soundBuffersCount = 0;
-	memset(_boxesTable, 0, sizeof(_boxesTable));
-	memset(_boxesCountTable, 0, sizeof(_boxesCountTable));
-	memset(_sceneObjectFramesTable, 0, sizeof(_sceneObjectFramesTable));
-	_sceneObjectFramesCount = 0;
-	memset(_bagObjectsTable, 0, sizeof(_bagObjectsTable));
-	_bagObjectsCount = 0;
-	memset(_sceneObjectMotionsTable, 0, sizeof(_sceneObjectMotionsTable));
-	_sceneObjectMotionsCount = 0;
-	memset(_nextScenesTable, 0, sizeof(_nextScenesTable));
-	_sceneConditionsCount = 0;
-	memset(_sceneObjectStatusTable, 0, sizeof(_sceneObjectStatusTable));
-	_sceneObjectStatusCount = 0;
+	emptySceneTables();
 
 	_mixer = new Mixer(_stub);
 	_stateSlot = 1;

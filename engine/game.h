@@ -379,6 +379,41 @@ struct Game {
 	void updateKeysPressedTable();
 	void updateMouseButtonsPressed();
 	void setupScreenPalette(const uint8 *src);
+	enum SceneSwitchResult {
+		kSceneSwitchDone,
+		kSceneSwitchRestartLoop,
+		kSceneSwitchEndGame
+	};
+	// Carries out the switch to _tempTextBuffer at the start of a tick.
+	SceneSwitchResult switchToPendingScene();
+	void waitForNextTick();
+	void runGame();
+	// Runs on every way out of mainLoop, a failed check included.
+	void teardown();
+	// Frees every buffer the scene and bag tables own, whatever their counts say.
+	void freeSceneTables();
+	// Clears every scene and bag table and its count; frees nothing.
+	void emptySceneTables();
+
+	// object motion and scene drawing
+	void updateObjects();
+	void reinitializeObject(int object);
+	void redrawObjects();
+
+	// object scripts
+	void runObjectsScript();
+
+	// nested screens
+	void handleBagMenu();
+	void handleDialogue();
+
+	// save slots
+	void saveState(int slot);
+	void loadState(int slot, bool switchScene);
+
+	// common images
+	void loadCommonSprites();
+	void unloadCommonSprites();
 
 	// music and cut-scenes
 	void playMusic(const char *name);
@@ -393,6 +428,10 @@ struct Game {
 	// work buffers and whole-file loading
 	void allocateTables();
 	void deallocateTables();
+	// Reads a whole data file into a new block the caller frees, or into dst,
+	// whose capacity *dstSize gives on entry; *dstSize is then the file size.
+	// A missing file, a file larger than dst or a failed allocation is
+	// reported and unwinds (CheckFailure): the result is never null.
 	uint8 *loadFile(const char *fileName, uint8 *dst = 0, uint32 *dstSize = 0);
 
 	// --- scene description parser and resource loaders ---

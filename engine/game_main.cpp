@@ -1,0 +1,360 @@
+#include <cstdlib>
+#include <cstring>
+#include "game.h"
+#include "audio/mixer.h"
+#include "startup/str.h"
+
+static const char *startupScenesTable[] = { "-01.SCN", "_01.SCN", 0 };
+
+// Windows virtual-key codes of the entries of _keysPressed that the input writes.
+enum {
+	kVkReturn = 13,
+	kVkShift = 16,
+	kVkSpace = 32,
+	kVkLeft = 37,
+	kVkUp = 38,
+	kVkRight = 39,
+	kVkDown = 40
+};
+
+enum {
+	kFrameWaitStep = 10,
+	kMaxStateSlot = 999
+};
+
+static void copyName(char *dst, size_t dstSize, const char *src) {
+	const size_t len = MIN(strlen(src), dstSize - 1);
+	memmove(dst, src, len);
+	dst[len] = 0;
+}
+
+void Game::detectVersion() {
+	_startupScene = 0;
+	for (int i = 0; startupScenesTable[i]; ++i) {
+		if (_fs.existFile(startupScenesTable[i])) {
+			_startupScene = startupScenesTable[i];
+			break;
+		}
+	}
+	if (!_startupScene) {
+		error("Unable to find startup scene file");
+	}
+	_isDemo = _fs.existFile("-00.SCN");
+}
+
+void Game::freeSceneTables() {
+	for (int i = 0; i < NUM_SCENE_OBJECT_FRAMES; ++i) {
+		free(_sceneObjectFramesTable[i].data);
+		_sceneObjectFramesTable[i].data = 0;
+	}
+	for (int i = 0; i < NUM_SCENE_ANIMATIONS; ++i) {
+		free(_animationsTable[i].scriptData);
+		_animationsTable[i].scriptData = 0;
+	}
+	for (int i = 0; i < NUM_BAG_OBJECTS; ++i) {
+		free(_bagObjectsTable[i].data);
+		_bagObjectsTable[i].data = 0;
+	}
+	// A parse cut short by a failed check leaves its text behind.
+	free(_sceneDescriptionBuffer);
+	_sceneDescriptionBuffer = 0;
+	_sceneDescriptionSize = 0;
+}
+
+void Game::emptySceneTables() {
+	memset(_sortedSceneObjectsTable, 0, sizeof(_sortedSceneObjectsTable));
+	memset(_sceneObjectsTable, 0, sizeof(_sceneObjectsTable));
+	_sceneObjectsCount = 0;
+	memset(_animationsTable, 0, sizeof(_animationsTable));
+	_animationsCount = 0;
+	memset(_soundBuffersTable, 0, sizeof(_soundBuffersTable));
+	_soundBuffersCount = 0;
+	memset(_boxesTable, 0, sizeof(_boxesTable));
+	memset(_boxesCountTable, 0, sizeof(_boxesCountTable));
+	memset(_sceneObjectFramesTable, 0, sizeof(_sceneObjectFramesTable));
+	_sceneObjectFramesCount = 0;
+	memset(_bagObjectsTable, 0, sizeof(_bagObjectsTable));
+	_bagObjectsCount = 0;
+	memset(_sceneObjectMotionsTable, 0, sizeof(_sceneObjectMotionsTable));
+	_sceneObjectMotionsCount = 0;
+	memset(_nextScenesTable, 0, sizeof(_nextScenesTable));
+	_sceneConditionsCount = 0;
+	memset(_sceneObjectStatusTable, 0, sizeof(_sceneObjectStatusTable));
+	_sceneObjectStatusCount = 0;
+}
+
+void Game::restart() {
+	_mixer->stopAll();
+	_mixerSoundId = -1;
+	_mixerMusicId = -1;
+
+	_lifeBarCurrentFrame = 0;
+	_bagObjectAreaBlinkCounter = 0;
+	_bagWeaponAreaBlinkCounter = 0;
+	_lastDialogueEndedId = 0;
+	_dialogueEndedFlag = 0;
+
+	memset(_defaultVarsTable, 0, sizeof(_defaultVarsTable));
+	memset(_varsTable, 0, sizeof(_varsTable));
+
+	_scriptDialogId = 0;
+	_scriptDialogFileName = 0;
+	_scriptDialogSprite1 = 0;
+	_scriptDialogSprite2 = 0;
+
+	_switchScene = true;
+	_startDialogue = false;
+	_loadState = false;
+	_gameOver = false;
+
+	_loadDataState = 0;
+	_currentBagAction = 0;
+	_previousBagAction = 0;
+	_currentPlayingSoundPriority = 0;
+	_currentBagObject = -1;
+	_previousBagObject = -1;
+
+	_lifeBarDisplayed = false;
+	memset(_keysPressed, 0, sizeof(_keysPressed));
+
+	_musicTrack = 0;
+	_musicName[0] = 0;
+	_sceneNumber = 0;
+	_currentSceneWgp[0] = 0;
+	_tempTextBuffer[0] = 0;
+	_currentSceneScn[0] = 0;
+
+	_bagPosX = 585;
+	_bagPosY = 23;
+
+	freeSceneTables();
+	emptySceneTables();
+
+	copyName(_tempTextBuffer, sizeof(_tempTextBuffer), _startupScene ? _startupScene : "");
+}
+
+void Game::clearSceneData(int num) {
+	debug(DBG_GAME, "Game::clearSceneData(%d)", num);
+	CHECK(num >= -1 && num < _animationsCount);
+	if (num == -1) {
+		_sceneObjectFramesCount = 0;
+		_sceneConditionsCount = 0;
+		_soundBuffersCount = 0;
+		_animationsCount = 0;
+		_sceneObjectsCount = 0;
+		_sceneObjectMotionsCount = 0;
+		_loadDataState = 0;
+	} else {
+		const SceneAnimation *sa = &_animationsTable[num];
+		_animationsCount = num + 1;
+		_sceneObjectMotionsCount = sa->firstMotionIndex + sa->motionsCount;
+		CHECK(_sceneObjectMotionsCount >= 0 && _sceneObjectMotionsCount <= NUM_SCENE_MOTIONS);
+		// Animations without motions may lead the table: then no frame is kept.
+		if (_sceneObjectMotionsCount == 0) {
+			_sceneObjectFramesCount = 0;
+		} else {
+			const SceneObjectMotion *som = &_sceneObjectMotionsTable[_sceneObjectMotionsCount - 1];
+			_sceneObjectFramesCount = som->firstFrameIndex + som->count;
+		}
+		_sceneObjectsCount = sa->firstObjectIndex + sa->objectsCount;
+		_soundBuffersCount = sa->firstSoundBufferIndex + sa->soundBuffersCount;
+		CHECK(_sceneObjectFramesCount >= 0 && _sceneObjectFramesCount <= NUM_SCENE_OBJECT_FRAMES);
+		CHECK(_sceneObjectsCount >= 0 && _sceneObjectsCount <= NUM_SCENE_OBJECTS);
+		CHECK(_soundBuffersCount >= 0 && _soundBuffersCount <= NUM_SOUND_BUFFERS);
+		_sceneConditionsCount = 0;
+		_loadDataState = 2;
+	}
+	win16_sndPlaySound(7);
+	for (int i = _sceneObjectFramesCount; i < NUM_SCENE_OBJECT_FRAMES; ++i) {
+		free(_sceneObjectFramesTable[i].data);
+		_sceneObjectFramesTable[i].data = 0;
+	}
+	for (int i = _animationsCount; i < NUM_SCENE_ANIMATIONS; ++i) {
+		free(_animationsTable[i].scriptData);
+		_animationsTable[i].scriptData = 0;
+	}
+	for (int i = _sceneObjectsCount; i < NUM_SCENE_OBJECTS; ++i) {
+		_sceneObjectsTable[i].state = 0;
+		memset(_sceneObjectsTable[i].varsTable, 0, sizeof(_sceneObjectsTable[i].varsTable));
+	}
+	// Groups 10 to 19 keep the previous scene's boxes for the box conditions.
+	for (int i = 0; i < 10; ++i) {
+		_boxesCountTable[i] = 0;
+	}
+}
+
+void Game::updateKeysPressedTable() {
+	debug(DBG_GAME, "Game::updateKeysPressedTable()");
+	PlayerInput &pi = _stub->_pi;
+	_keysPressed[kVkReturn] = pi.enter ? 1 : 0;
+	_keysPressed[kVkShift] = pi.shift ? 1 : 0;
+	_keysPressed[kVkSpace] = pi.space ? 1 : 0;
+	_keysPressed[kVkLeft] = (pi.dirMask & PlayerInput::DIR_LEFT) ? 1 : 0;
+	_keysPressed[kVkUp] = (pi.dirMask & PlayerInput::DIR_UP) ? 1 : 0;
+	_keysPressed[kVkRight] = (pi.dirMask & PlayerInput::DIR_RIGHT) ? 1 : 0;
+	_keysPressed[kVkDown] = (pi.dirMask & PlayerInput::DIR_DOWN) ? 1 : 0;
+	if (pi.tab) {
+		pi.tab = false;
+		handleBagMenu();
+	}
+	if (pi.ctrl) {
+		pi.ctrl = false;
+		_lifeBarDisplayed = !_lifeBarDisplayed;
+	}
+	if (pi.stateSlot != 0) {
+		const int slot = _stateSlot + pi.stateSlot;
+		if (slot >= 1 && slot <= kMaxStateSlot) {
+			_stateSlot = slot;
+			debug(DBG_INFO, "Current game state slot is %d", slot);
+		}
+		pi.stateSlot = 0;
+	}
+	if (pi.load) {
+		pi.load = false;
+		loadState(_stateSlot, true);
+		// The slot's scene is loaded first; the rest of the slot follows the switch.
+		_loadState = _switchScene;
+	}
+	if (pi.save) {
+		pi.save = false;
+		saveState(_stateSlot);
+	}
+	if (_gameOver && pi.enter) {
+		pi.enter = false;
+		restart();
+	}
+}
+
+void Game::updateMouseButtonsPressed() {
+	PlayerInput &pi = _stub->_pi;
+	_mouseButtonsPressed = 0;
+	if (pi.leftMouseButton) {
+		_mouseButtonsPressed = kLeftMouseButton;
+		pi.leftMouseButton = false;
+	}
+	if (pi.rightMouseButton) {
+		pi.rightMouseButton = false;
+		_mouseButtonsPressed += kRightMouseButton;
+	}
+}
+
+void Game::setupScreenPalette(const uint8 *src) {
+	_stub->setPalette(src, 256);
+}
+
+Game::SceneSwitchResult Game::switchToPendingScene() {
+	const char *name = _tempTextBuffer;
+	if (stringEndsWith(name, "SCN")) {
+		win16_sndPlaySound(6);
+		debug(DBG_GAME, "switch to scene '%s'", name);
+		if (strcmp(name, "PIC4.SCN") == 0) {
+			debug(DBG_INFO, "End of game");
+			return kSceneSwitchEndGame;
+		}
+		copyName(_currentSceneScn, sizeof(_currentSceneScn), name);
+		parseSCN(_currentSceneScn);
+	} else if (stringEndsWith(name, "SAV")) {
+		if (_isDemo && strcmp(name, "A16.SAV") == 0) {
+			debug(DBG_GAME, "End of demo interactive part");
+			restart();
+			return kSceneSwitchRestartLoop;
+		}
+		warning("Ignoring savestate load '%s'", name);
+	} else {
+		debug(DBG_GAME, "load mov '%s'", name);
+		loadMOV(name);
+	}
+	if (_loadState) {
+		_loadState = false;
+		loadState(_stateSlot, false);
+		playMusic(_musicName);
+		memset(_keysPressed, 0, sizeof(_keysPressed));
+	}
+	CHECK(_sceneObjectsCount != 0);
+	if (_currentBagObject == -1 && _bagObjectsCount > 0) {
+		_currentBagObject = 0;
+	}
+	if (_loadDataState != 0) {
+		setupScreenPalette(_bitmapBuffer0 + kOffsetBitmapPalette);
+	}
+	_gameOver = false;
+	_workaroundRaftFlySceneBug = strncmp(_currentSceneScn, "FLY", 3) == 0;
+	return kSceneSwitchDone;
+}
+
+void Game::waitForNextTick() {
+	// Measured from the end of the previous wait: a slow tick is not made up.
+	do {
+		_stub->sleep(kFrameWaitStep);
+		_stub->processEvents();
+		if (_stub->_pi.fastMode) {
+			break;
+		}
+	} while (!(_stub->getTimeStamp() >= _lastFrameTimeStamp + kCycleDelay));
+	_lastFrameTimeStamp = _stub->getTimeStamp();
+}
+
+void Game::runGame() {
+	allocateTables();
+	loadCommonSprites();
+	_mixer->open();
+	restart();
+	if (_isDemo) {
+		playBitmapSequenceDemo();
+	} else {
+		playVideo("DATA/LOGO.AVI");
+		playVideo("DATA/INTRO.AVI");
+	}
+	_lastFrameTimeStamp = _stub->getTimeStamp();
+	while (!_stub->_quit) {
+		if (_switchScene) {
+			_switchScene = false;
+			const SceneSwitchResult result = switchToPendingScene();
+			if (result == kSceneSwitchEndGame) {
+				return;
+			}
+			if (result == kSceneSwitchRestartLoop) {
+				continue;
+			}
+		}
+		updateKeysPressedTable();
+		updateMouseButtonsPressed();
+		runObjectsScript();
+		// A pending switch loads the new scene at once, without showing this tick.
+		if (!_switchScene) {
+			_stub->updateScreen();
+			waitForNextTick();
+		}
+		if (_startDialogue) {
+			_startDialogue = false;
+			handleDialogue();
+		}
+	}
+}
+
+void Game::teardown() {
+	clearSceneData(-1);
+	// The bag icons and a cut-short parse are not scene data that clearSceneData knows of.
+	freeSceneTables();
+	_bagObjectsCount = 0;
+	deallocateTables();
+	unloadCommonSprites();
+	_mixer->close();
+	_stub->destroy();
+}
+
+void Game::mainLoop() {
+	if (!_startupScene) {
+		// Already reported by detectVersion; nothing has been opened yet.
+		throw CheckFailure{ "Unable to find startup scene file" };
+	}
+	_stub->init(_gameWindowTitle, kGameScreenWidth, kGameScreenHeight);
+	try {
+		runGame();
+	} catch (...) {
+		// A failed check ends the game: nothing may stay allocated or open behind it.
+		teardown();
+		throw;
+	}
+	teardown();
+}

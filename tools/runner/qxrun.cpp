@@ -1,0 +1,272 @@
+// qxrun: the engine on a data directory without a display or a sound device.
+// A virtual clock paces the ticks, an input script plays the buttons, chosen
+// frames are written as PNG files, and the last tick is summarised on exit.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "engine/game.h"
+#include "input_script.h"
+#include "startup/main_options.h"
+#include "support/headless_stub.h"
+
+namespace {
+
+const char *kRunnerUsage =
+	"Usage: qxrun [OPTIONS]...\n"
+	"Runs the game headless on a virtual clock; a tick is one shown frame.\n"
+	"  --datapath=PATH        Path to data files (default 'DATA')\n"
+	"  --savepath=PATH        Path to save files\n"
+	"  --musicpath=PATH       Path to music files (default 'MUSIC')\n"
+	"  --ticks=N              Quit after frame N (default 100)\n"
+	"  --input=FILE           Input script: 'at <tick> press|release|tap <key>',\n"
+	"                         'at <tick> click <x> <y> [left|right]', 'at <tick> move <x> <y>',\n"
+	"                         'at <tick> quit'; '#' starts a comment\n"
+	"  --screenshots=T,T,...  Write the frames of these ticks as PNG files\n"
+	"  --screenshot-dir=DIR   Directory of the PNG files tick-NNNN.png (default '.')\n"
+	"  --full-size            Write the 640x480 picture, not the 320x240 device screen\n"
+	"  --summary=FILE         Write the summary of the last tick there, not on standard output\n"
+	"  --debug=CHANNELS       Trace channels: a number, or names joined by commas\n"
+	"                         (info, game, opcodes, res, dialogue, mixer, win16; default info)\n";
+
+struct RunnerOptions {
+	int ticks = 100;
+	std::string inputPath;
+	std::set<int> screenshotTicks;
+	std::string screenshotDir = ".";
+	bool fullSize = false;
+	std::string summaryPath;
+	uint16 debugMask = DBG_INFO;
+};
+
+bool parseNumber(const char *text, long lo, long hi, long *value) {
+	char *end = nullptr;
+	const long v = strtol(text, &end, 0);
+	if (end == text || *end != 0 || v < lo || v > hi) {
+		return false;
+	}
+	*value = v;
+	return true;
+}
+
+bool parseTickList(const char *text, std::set<int> *ticks) {
+	std::stringstream list(text);
+	std::string item;
+	while (std::getline(list, item, ',')) {
+		long t = 0;
+		if (!parseNumber(item.c_str(), 0, 1 << 30, &t)) {
+			return false;
+		}
+		ticks->insert((int)t);
+	}
+	return !ticks->empty();
+}
+
+bool parseDebugChannels(const char *text, uint16 *mask) {
+	long number = 0;
+	if (parseNumber(text, 0, 0xFFFF, &number)) {
+		*mask = (uint16)number;
+		return true;
+	}
+	static const struct {
+		const char *name;
+		uint16 bit;
+	} kChannels[] = {
+		{ "info", DBG_INFO }, { "game", DBG_GAME }, { "opcodes", DBG_OPCODES }, { "res", DBG_RES },
+		{ "dialogue", DBG_DIALOGUE }, { "mixer", DBG_MIXER }, { "win16", DBG_WIN16 }
+	};
+	std::stringstream list(text);
+	std::string item;
+	uint16 result = 0;
+	while (std::getline(list, item, ',')) {
+		bool known = false;
+		for (const auto &c : kChannels) {
+			if (item == c.name) {
+				result |= c.bit;
+				known = true;
+			}
+		}
+		if (!known) {
+			return false;
+		}
+	}
+	*mask = result;
+	return true;
+}
+
+// Takes the runner's own options out of argv; the rest are qx's path options.
+bool parseRunnerOptions(int argc, char *argv[], RunnerOptions *ro, std::vector<char *> *rest) {
+	rest->push_back(argv[0]);
+	for (int i = 1; i < argc; ++i) {
+		const char *arg = argv[i];
+		const char *value = nullptr;
+		long number = 0;
+		if (parseOption(arg, "ticks=", &value)) {
+			if (!parseNumber(value, 1, 1 << 30, &number)) {
+				return false;
+			}
+			ro->ticks = (int)number;
+		} else if (parseOption(arg, "input=", &value)) {
+			ro->inputPath = value;
+		} else if (parseOption(arg, "screenshots=", &value)) {
+			if (!parseTickList(value, &ro->screenshotTicks)) {
+				return false;
+			}
+		} else if (parseOption(arg, "screenshot-dir=", &value)) {
+			ro->screenshotDir = value;
+		} else if (strcmp(arg, "--full-size") == 0) {
+			ro->fullSize = true;
+		} else if (parseOption(arg, "summary=", &value)) {
+			ro->summaryPath = value;
+		} else if (parseOption(arg, "debug=", &value)) {
+			if (!parseDebugChannels(value, &ro->debugMask)) {
+				return false;
+			}
+		} else {
+			rest->push_back(argv[i]);
+		}
+	}
+	return true;
+}
+
+bool readFile(const std::string &path, std::string *text) {
+	std::ifstream in(path, std::ios::binary);
+	if (!in) {
+		return false;
+	}
+	text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	return true;
+}
+
+// What the scene tables hold at the end of a tick.
+std::string summarise(const Game &g, int tick, uint32 time) {
+	std::ostringstream s;
+	s << "summary\n";
+	s << "tick " << tick << "\n";
+	s << "time " << time << "\n";
+	s << "scene '" << g._currentSceneScn << "' number " << g._sceneNumber << "\n";
+	s << "background '" << g._currentSceneWgp << "'\n";
+	s << "data state " << g._loadDataState << "\n";
+	s << "game over " << (g._gameOver ? 1 : 0) << "\n";
+	s << "animations " << g._animationsCount << "\n";
+	for (int i = 0; i < g._animationsCount; ++i) {
+		const SceneAnimation &sa = g._animationsTable[i];
+		s << "animation " << i << " '" << sa.name << "' objects " << sa.firstObjectIndex << "+" << sa.objectsCount
+		  << " motions " << sa.firstMotionIndex << "+" << sa.motionsCount << " script " << sa.scriptSize << "\n";
+	}
+	s << "objects " << g._sceneObjectsCount << "\n";
+	for (int i = 0; i < g._sceneObjectsCount; ++i) {
+		const SceneObject &so = g._sceneObjectsTable[i];
+		s << "object " << i << " '" << so.name << "' class '" << so.className << "'"
+		  << " state " << so.state << " x " << so.x << " y " << so.y << " z " << so.z
+		  << " flip " << so.flip << " motion " << so.motionNum2 << " frame " << so.frameNum
+		  << " init " << so.xInit << " " << so.yInit << " depth " << so.zInit << " mirror " << so.flipInit
+		  << " move " << so.motionNum << " cel " << so.motionFrameNum << " mode " << so.mode << "\n";
+	}
+	return s.str();
+}
+
+void scheduleEvent(HeadlessStub &stub, const InputEvent &ev) {
+	const uint32 now = stub.getTimeStamp();
+	switch (ev.kind) {
+	case InputEvent::kPress:
+	case InputEvent::kRelease:
+		stub.scheduleKey(now, ev.code, ev.kind == InputEvent::kPress);
+		break;
+	case InputEvent::kButtonPress:
+	case InputEvent::kButtonRelease:
+		stub.scheduleMouseButton(now, ev.code, ev.kind == InputEvent::kButtonPress, ev.x, ev.y);
+		break;
+	case InputEvent::kMove:
+		stub.scheduleMouseMotion(now, ev.x, ev.y);
+		break;
+	case InputEvent::kQuit:
+		stub.scheduleQuit(now);
+		break;
+	}
+}
+
+void scheduleTick(HeadlessStub &stub, const std::vector<InputEvent> &events, int tick) {
+	for (const InputEvent &ev : events) {
+		if (ev.tick == tick) {
+			scheduleEvent(stub, ev);
+		}
+	}
+}
+
+std::string screenshotPath(const std::string &dir, int tick) {
+	char name[32];
+	snprintf(name, sizeof(name), "tick-%04d.png", tick);
+	return dir + "/" + name;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+	RunnerOptions ro;
+	std::vector<char *> rest;
+	MainOptions options;
+	if (!parseRunnerOptions(argc, argv, &ro, &rest) || !parseMainOptions((int)rest.size(), rest.data(), &options)) {
+		fprintf(stderr, "%s", kRunnerUsage);
+		return 2;
+	}
+	std::vector<InputEvent> events;
+	if (!ro.inputPath.empty()) {
+		std::string text, err;
+		if (!readFile(ro.inputPath, &text)) {
+			fprintf(stderr, "qxrun: cannot read input script '%s'\n", ro.inputPath.c_str());
+			return 2;
+		}
+		if (!parseInputScript(text, &events, &err)) {
+			fprintf(stderr, "qxrun: %s: %s\n", ro.inputPath.c_str(), err.c_str());
+			return 2;
+		}
+	}
+	events.push_back(InputEvent{ ro.ticks, InputEvent::kQuit, 0, 0, 0 });
+	g_debugMask = ro.debugMask;
+
+	HeadlessStub stub;
+	Game *g = new Game(&stub, options.dataPath, options.savePath, options.musicPath);
+	std::string summary = "summary\ntick 0\nno frame was shown\n";
+	bool screenshotsWritten = true;
+	// Runs inside updateScreen, at the end of a tick: its scripts have run and
+	// the tables hold what the tick left.
+	stub.setUpdateHook([&](HeadlessStub &s, int frame) {
+		summary = summarise(*g, frame, s.getTimeStamp());
+		if (ro.screenshotTicks.count(frame)) {
+			const RgbImage image = ro.fullSize ? s.presentedPicture() : s.deviceImage();
+			screenshotsWritten &= writePngRgb(screenshotPath(ro.screenshotDir, frame), image);
+		}
+		scheduleTick(s, events, frame);
+	});
+	scheduleTick(stub, events, 0);
+
+	int status = 0;
+	try {
+		g->mainLoop();
+	} catch (const CheckFailure &) {
+		// Reported already; the game has torn itself down.
+		status = 1;
+	}
+	delete g;
+	stub.destroy();
+
+	if (ro.summaryPath.empty()) {
+		fputs(summary.c_str(), stdout);
+	} else {
+		std::ofstream out(ro.summaryPath, std::ios::binary);
+		out << summary;
+		if (!out) {
+			fprintf(stderr, "qxrun: cannot write summary '%s'\n", ro.summaryPath.c_str());
+			status = status ? status : 2;
+		}
+	}
+	if (!screenshotsWritten && status == 0) {
+		status = 2;
+	}
+	return status;
+}

@@ -117,12 +117,12 @@ TEST(Qxkit, SampleSourcesBuildAndSummarise) {
 			{ "WGP picture", "chunks 3, decoded 2268 bytes", "40x30 pixels, 8 bits a pixel, pitch 40" } },
 		{ "bmp " + quoted(sampleSource("room.png")) + " room.bmp", "room.bmp",
 			{ "BMP picture, 2278 bytes", "40x30 pixels" } },
-		{ "image solid:30x10:4 frame.spr", "frame.spr", { "packed image file", "1 images", "image 0: 30x10 pixels, 304 bytes" } },
+		{ "image solid:30x10:4 frame.spr", "frame.spr", { "packed image file", "images 1", "image 0: 30x10 pixels, 304 bytes" } },
 		{ "icon solid:3x2:4 key.ico", "key.ico", { "icon image, 10 bytes" } },
 		{ "common " + quoted(sampleSource("common-full.txt")) + " full", "full/corvane.spr",
-			{ "182 images: the common image chain of the full version", "image 181: 40x30 pixels" } },
+			{ "images 182: the common image chain of the full version", "image 181: 40x30 pixels" } },
 		{ "common " + quoted(sampleSource("common-demo.txt")) + " demo", "demo/corvane.spr",
-			{ "171 images: the common image chain of the demo" } },
+			{ "images 171: the common image chain of the demo" } },
 	};
 	for (const Build &b : builds) {
 		const RunResult r = runQxkit(b.command, dir.path);

@@ -74,7 +74,7 @@ TEST(AnimationSource, EveryLineReachesItsField) {
 		"speed 80\n"
 		"sound ..\\wav\\a.wav\n"
 		"sound \"..\\wav\\with space.wav\"\n"
-		"box 2 1 -3 4 0x10 6\n"
+		"box 2 1 -3 010 0x10 -0x6\n"
 		"motion-offset 7\n"
 		"object HERO\n"
 		"\tclass PLAYER\n"
@@ -103,7 +103,9 @@ TEST(AnimationSource, EveryLineReachesItsField) {
 	EXPECT_EQ(a.boxes[0].set, 2);
 	EXPECT_EQ(a.boxes[0].state, 1);
 	EXPECT_EQ(a.boxes[0].x1, -3);
+	EXPECT_EQ(a.boxes[0].y1, 10) << "a leading zero is not octal";
 	EXPECT_EQ(a.boxes[0].x2, 16);
+	EXPECT_EQ(a.boxes[0].y2, -6);
 	EXPECT_EQ(a.motionOffset, 7);
 	ASSERT_EQ(a.objects.size(), 2u);
 	kit::MovObject hero;

@@ -195,11 +195,11 @@ void describePacked(Text &t, const uint8_t *data, size_t size) {
 	t.line("packed image file, %zu bytes", size);
 	t.line("  prefix 0x%04X, stream expands to %u bytes", READ_LE_UINT16(data), READ_LE_UINT32(data + 2));
 	if (chain.size() == kCommonChainFull) {
-		t.line("  %zu images: the common image chain of the full version", chain.size());
+		t.line("  images %zu: the common image chain of the full version", chain.size());
 	} else if (chain.size() == kCommonChainDemo) {
-		t.line("  %zu images: the common image chain of the demo", chain.size());
+		t.line("  images %zu: the common image chain of the demo", chain.size());
 	} else {
-		t.line("  %zu images", chain.size());
+		t.line("  images %zu", chain.size());
 	}
 	for (size_t i = 0; i < chain.size(); ++i) {
 		describeImage(t, "    ", i, chain[i]);

@@ -119,10 +119,13 @@ public:
 	}
 
 	long number(const std::string &tok, long min, long max, const char *what) const {
+		// Decimal or 0x hex; a leading zero does not make it octal.
 		const char *s = tok.c_str();
+		const char *digits = (*s == '-' || *s == '+') ? s + 1 : s;
+		const int base = (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) ? 16 : 10;
 		char *end = 0;
 		errno = 0;
-		const long v = strtol(s, &end, 0);
+		const long v = strtol(s, &end, base);
 		if (tok.empty() || *end != '\0' || errno != 0) {
 			fail(std::string(what) + ": '" + tok + "' is not a number");
 		}

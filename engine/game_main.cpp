@@ -290,7 +290,7 @@ void Game::waitForNextTick() {
 		if (_stub->_pi.fastMode) {
 			break;
 		}
-	} while (!(_stub->getTimeStamp() >= _lastFrameTimeStamp + kCycleDelay));
+	} while (_stub->getTimeStamp() < _lastFrameTimeStamp + kCycleDelay);
 	_lastFrameTimeStamp = _stub->getTimeStamp();
 }
 

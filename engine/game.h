@@ -156,6 +156,15 @@ struct Script {
 	int testObjectNum;
 	int nextScene;
 	int statementNum;
+
+	// --- object motion and positioning: operand reads ---
+	// Reads the little-endian word at dataOffset and advances past it.
+	int16 fetchNextWord() {
+		const int16 word = (int16)READ_LE_UINT16(data + dataOffset);
+		dataOffset += 2;
+		return word;
+	}
+	// --- end of object motion and positioning block ---
 };
 
 struct MidiMapping {
@@ -395,10 +404,38 @@ struct Game {
 	// Clears every scene and bag table and its count; frees nothing.
 	void emptySceneTables();
 
-	// object motion and scene drawing
-	void updateObjects();
-	void reinitializeObject(int object);
+	// scene drawing
 	void redrawObjects();
+
+	// --- object motion and positioning ---
+	// Indexes go through the checked accessors: bad data reports a check and
+	// unwinds (CheckFailure). The operations that read operands take them from
+	// _objectScript. A zero divisor (a divisor operand, div, a range width)
+	// never traps: the quotient and the remainder it would give are 0.
+	// Draws the scene as it stands, then advances every animated object one frame.
+	void updateObjects();
+	// Activates an inactive object according to its mode, at its initial placement.
+	void reinitializeObject(int object);
+	// Reads no operands.
+	void changeObjectMotionFrame(int object, int object2, bool useObject2, int count1, int count2, bool useDx, int dx, bool useDy, int dy);
+	// Reads its operands: x range, y range, motion, frame (useData), x point, y point.
+	void setupObjectPos(int object, int object2, bool useObject2, bool useData, int type1, int type2);
+	// 0 to div - 1 (0 when div is 0).
+	int16 getObjectTranslateXPos(int object, int16 dx1, int16 div, int16 dx2);
+	int16 getObjectTranslateYPos(int object, int16 dy1, int16 div, int16 dy2);
+	// Each reads one position operand (three words).
+	int16 getObjectTransformXPos(int object);
+	int16 getObjectTransformYPos(int object);
+	// Each reads two position operands, then the compared coordinate when fetchCmp is set.
+	bool compareObjectTransformXPos(int object, bool fetchCmp, int16 cmpX);
+	bool comparePrevObjectTransformXPos(int object, bool fetchCmp, int16 cmpX);
+	bool compareObjectTransformYPos(int object, bool fetchCmp, int16 cmpY);
+	bool comparePrevObjectTransformYPos(int object, bool fetchCmp, int16 cmpY);
+	// Whether box index of group num is enabled (state 1) and met by the segment; bounds inclusive.
+	bool intersectsBox(int num, int index, int x1, int y1, int x2, int y2);
+	// Reads an object reference; -1 when no object has the name (exact case).
+	int findObjectByName(int currentObjectNum, int defaultObjectNum, bool *objectFlag);
+	// --- end of object motion and positioning block ---
 
 	// object scripts
 	void runObjectsScript();

@@ -155,7 +155,8 @@ bool saveBytes(const std::string &path, const std::vector<uint8_t> &bytes, std::
 		}
 		return false;
 	}
-	const bool written = fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+	// An empty vector may have no storage at all; fwrite must not see a null pointer.
+	const bool written = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
 	const bool closed = fclose(fp) == 0;
 	if (!written || !closed) {
 		if (err) {

@@ -1,14 +1,6 @@
 #include <cstring>
 #include "game.h"
 
-void Game::updateObjects() {
-	debug(DBG_GAME, "Game::updateObjects()");
-	// Drawing comes first: a tick shows the positions reached by the previous
-	// tick plus what this tick's scripts changed.
-	redrawObjects();
-	// Stepping each animated object to its next frame comes here.
-}
-
 // Outside this call the composed picture always equals the clean background.
 void Game::redrawObjects() {
 	CHECK(_bitmapBuffer1.bits != 0 && _bitmapBuffer3.bits != 0);

@@ -86,6 +86,10 @@ struct SceneObjectFrameHeader {
 struct SceneObjectFrame {
 	uint8 *data;
 	SceneObjectFrameHeader hdr;
+	// --- scene drawing: the stream's extent ---
+	// Byte length of data; drawing never reads past it.
+	uint32 dataSize;
+	// --- end of scene drawing block ---
 };
 
 // Bounds are inclusive.
@@ -157,14 +161,24 @@ struct Script {
 	int nextScene;
 	int statementNum;
 
-	// --- object motion and positioning: operand reads ---
+	// --- object script interpreter: bounded operand reads ---
+	// No read goes past this offset: the block's size, narrowed to the end of
+	// the statement while one runs. A read that would cross it, or one before
+	// offset 0, is a failed check (CheckFailure): the caller's script is
+	// abandoned, never read outside its block.
+	int dataEnd;
+
 	// Reads the little-endian word at dataOffset and advances past it.
-	int16 fetchNextWord() {
-		const int16 word = (int16)READ_LE_UINT16(data + dataOffset);
-		dataOffset += 2;
-		return word;
-	}
-	// --- end of object motion and positioning block ---
+	int16 fetchNextWord();
+	// Reads a string operand: a word n >= 1, then n bytes whose last is NUL.
+	// The text stays in the block.
+	const char *fetchNextString();
+	// Takes the len bytes at dataOffset, which must hold a NUL, as a name in
+	// place and advances past them.
+	const char *fetchNextName(int len);
+	// Advances past count bytes that lie within the block.
+	void skipBytes(int count);
+	// --- end of object script interpreter block ---
 };
 
 struct MidiMapping {
@@ -237,6 +251,23 @@ enum ParserState {
 	kParserStateBox
 };
 // --- end of scene description parser and resource loaders block ---
+
+// --- object script interpreter: opcode records ---
+struct Game;
+
+// Handlers read their operands from _objectScript. A condition that holds has
+// read exactly its operands; one that fails may stop anywhere in them.
+struct GameConditionOpcode {
+	int num;
+	bool (Game::*pf)();
+};
+
+// An operator reads exactly its operands, also when it acts on no object.
+struct GameOperatorOpcode {
+	int num;
+	void (Game::*pf)();
+};
+// --- end of object script interpreter block ---
 
 struct Game {
 	enum {
@@ -404,8 +435,37 @@ struct Game {
 	// Clears every scene and bag table and its count; frees nothing.
 	void emptySceneTables();
 
-	// scene drawing
+	// --- scene drawing and compositing ---
+	enum {
+		kTempDecodeBufferSize = 65535
+	};
+	// Byte length of _corvaneOvrData, set with it.
+	uint32 _corvaneOvrDataSize = 0;
+
+	// Images are in the frame image format; rows are stored rows of dst
+	// (bottom-up), the image's first row going to row y. Pixel 0 is transparent.
+	// The image must hold the width x height pixels its header announces.
+	void drawObject(int x, int y, const uint8 *src, SceneBitmap *dst);
+	// Mirrored left to right, as objects whose flip is 2 are shown.
+	void drawObjectVerticalFlip(int x, int y, const uint8 *src, SceneBitmap *dst);
+	// A rectangle may start on the last column, not on the last row.
+	void copyBufferToBuffer(int x, int y, int w, int h, const SceneBitmap *src, SceneBitmap *dst);
+	// As copyBufferToBuffer, leaving out source colours startColor .. endColor - 1.
+	void drawBox(int x, int y, int w, int h, const SceneBitmap *src, SceneBitmap *dst, int startColor, int endColor);
+	// Farthest first; objects of equal z keep the order the Shell sort leaves them in.
+	void sortObjects();
+	// Pastes the foreground masks that lie between two positions of the drawing order.
+	void redrawObjectBoxes(int previousObject, int currentObject);
+	// Composes the scene, presents it and puts the clean background back.
+	// A frame that is corrupt or does not fit the decode buffer is reported
+	// and left out (it still counts as drawn for the masks).
 	void redrawObjects();
+	// Expands a frame into _tempDecodeBuffer; false, reported, when it cannot be drawn.
+	bool expandObjectFrame(const SceneObjectFrame &frame, int frameNum);
+	// Draws an image with its top row on screen row y; nothing when it is absent.
+	void drawImageAtScreenRow(int x, int y, const uint8 *image);
+	void drawOverlays();
+	// --- end of scene drawing and compositing block ---
 
 	// --- object motion and positioning ---
 	// Indexes go through the checked accessors: bad data reports a check and
@@ -437,8 +497,115 @@ struct Game {
 	int findObjectByName(int currentObjectNum, int defaultObjectNum, bool *objectFlag);
 	// --- end of object motion and positioning block ---
 
-	// object scripts
+	// --- object script interpreter and opcodes ---
+	// In increasing order of num; entry i matches entry i of the operand
+	// layout tables of script/opcode_layout.h.
+	static const GameConditionOpcode _conditionOpTable[];
+	static const int _conditionOpCount;
+	static const GameOperatorOpcode _operatorOpTable[];
+	static const int _operatorOpCount;
+
+	// One script pass plus the end-of-tick scene logic, once per tick. A failed
+	// check or an unknown opcode in an object's script ends that object's
+	// script for the tick; the next object still runs.
 	void runObjectsScript();
+	// Runs the script of the animation owning the object's tick-start motion.
+	// Unwinds (CheckFailure) on invalid script data.
+	void runObjectScript(int object);
+	// Linear searches; null when num has no entry.
+	const GameConditionOpcode *findConditionOpcode(int num) const;
+	const GameOperatorOpcode *findOperatorOpcode(int num) const;
+	// Reads test operands and compares val with them; every form reads all
+	// its operands, an invalid op included (reported, false).
+	bool testExpr(int16 val);
+	// Reads assignment operands and applies them to *val as signed 16-bit
+	// arithmetic that wraps around. An invalid op is reported and leaves *val;
+	// so does a division by 0.
+	void evalExpr(int16 *val);
+
+	// conditions
+	bool cop_true();
+	bool cop_isInRandomRange();
+	bool cop_isKeyPressed();
+	bool cop_isKeyNotPressed();
+	bool cop_testMouseButtons();
+	bool cop_isObjectInScene();
+	bool cop_testObjectPrevState();
+	bool cop_testObjectState();
+	bool cop_isObjectInRect();
+	bool cop_testPrevObjectTransformXPos();
+	bool cop_testObjectTransformXPos();
+	bool cop_testPrevObjectTransformYPos();
+	bool cop_testObjectTransformYPos();
+	bool cop_testObjectPrevFlip();
+	bool cop_testObjectFlip();
+	bool cop_testObjectPrevFrameNum();
+	bool cop_testObjectFrameNum();
+	bool cop_testPrevMotionNum();
+	bool cop_testMotionNum();
+	bool cop_testObjectVar();
+	bool cop_testObjectAndObjectXPos();
+	bool cop_testObjectAndObjectYPos();
+	bool cop_testObjectMotionYPos();
+	bool cop_testVar();
+	bool cop_isCurrentBagAction();
+	bool cop_isObjectInBox();
+	bool cop_isObjectNotInBox();
+	bool cop_isObjectNotIntersectingBox();
+	bool cop_isCurrentBagObject();
+	bool cop_isLifeBarDisplayed();
+	bool cop_isLifeBarNotDisplayed();
+	bool cop_testLastDialogue();
+	bool cop_isNextScene();
+
+	// operators (script/operators.cpp); engine/staticres.cpp lists them with their numbers
+	void oop_initializeObject();
+	void oop_evalCurrentObjectX();
+	void oop_evalCurrentObjectY();
+	void oop_evalObjectX();
+	void oop_evalObjectY();
+	void oop_evalObjectZ();
+	void oop_setObjectFlip();
+	void oop_adjustObjectPos_vv0000();
+	void oop_adjustObjectPos_vv1v00();
+	void oop_adjustObjectPos_vv1v1v();
+	void oop_setupObjectPos_121();
+	void oop_setupObjectPos_122();
+	void oop_setupObjectPos_123();
+	void oop_adjustObjectPos_1v0000();
+	void oop_adjustObjectPos_1v1v1v();
+	void oop_setupObjectPos_021();
+	void oop_setupObjectPos_022();
+	void oop_setupObjectPos_023();
+	void oop_evalObjectVar();
+	void oop_translateObjectXPos();
+	void oop_translateObjectYPos();
+	void oop_setObjectMode();
+	void oop_setObjectInitPos();
+	void oop_setObjectTransformInitPos();
+	void oop_evalObjectXInit();
+	void oop_evalObjectYInit();
+	void oop_evalObjectZInit();
+	void oop_setObjectFlipInit();
+	void oop_setObjectCel();
+	void oop_resetObjectCel();
+	void oop_evalVar();
+	void oop_getSceneNumberInVar();
+	void oop_disableBox();
+	void oop_enableBox();
+	void oop_evalBoxesXPos();
+	void oop_evalBoxesYPos();
+	void oop_setBoxToObject();
+	void oop_clipBoxes();
+	void oop_saveObjectStatus();
+	void oop_addObjectToBag();
+	void oop_removeObjectFromBag();
+	void oop_playSoundLowerEqualPriority();
+	void oop_playSoundLowerPriority();
+	void oop_startDialogue();
+	void oop_switchSceneClearBoxes();
+	void oop_switchSceneCopyBoxes();
+	// --- end of object script interpreter block ---
 
 	// nested screens
 	void handleBagMenu();

@@ -8,6 +8,36 @@ enum {
 	kGameOverDamage = 10
 };
 
+int16 Script::fetchNextWord() {
+	CHECK(dataOffset >= 0 && dataOffset + 2 <= dataEnd);
+	const int16 word = (int16)READ_LE_UINT16(data + dataOffset);
+	dataOffset += 2;
+	return word;
+}
+
+const char *Script::fetchNextString() {
+	const int len = fetchNextWord();
+	CHECK(len >= 1);
+	CHECK(dataOffset + len <= dataEnd);
+	const char *str = (const char *)data + dataOffset;
+	dataOffset += len;
+	CHECK(len >= 1 && str[len - 1] == '\0');
+	return str;
+}
+
+const char *Script::fetchNextName(int len) {
+	CHECK(len >= 1 && dataOffset >= 0 && dataOffset + len <= dataEnd);
+	const char *name = (const char *)data + dataOffset;
+	CHECK(memchr(name, 0, len) != 0);
+	dataOffset += len;
+	return name;
+}
+
+void Script::skipBytes(int count) {
+	CHECK(dataOffset + count >= 0 && dataOffset + count <= dataEnd);
+	dataOffset += count;
+}
+
 // One script pass plus the end-of-tick scene logic, once per tick.
 void Game::runObjectsScript() {
 	debug(DBG_GAME, "Game::runObjectsScript()");

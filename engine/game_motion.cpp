@@ -416,8 +416,6 @@ bool Game::intersectsBox(int num, int index, int x1, int y1, int x2, int y2) {
 
 // A reference of length -1 names the statement's test object, 0 the object
 // whose script runs (objectFlag false), n > 0 an n-byte name, NUL included.
-// A name that is not NUL-terminated within its n bytes is compared as its n
-// bytes; a length below -1 is bad data (check "len > 0").
 int Game::findObjectByName(int currentObjectNum, int defaultObjectNum, bool *objectFlag) {
 	*objectFlag = true;
 	const int len = _objectScript.fetchNextWord();
@@ -429,11 +427,9 @@ int Game::findObjectByName(int currentObjectNum, int defaultObjectNum, bool *obj
 		*objectFlag = false;
 		return currentObjectNum;
 	}
-	CHECK(len > 0);
-	const char *name = (const char *)_objectScript.data + _objectScript.dataOffset;
-	const size_t nameLen = strnlen(name, len);
-	debug(DBG_GAME, "Game::findObjectByName() name = '%.*s' len = %d", (int)nameLen, name, len);
-	_objectScript.dataOffset += len;
+	const char *name = _objectScript.fetchNextName(len);
+	debug(DBG_GAME, "Game::findObjectByName() name = '%s' len = %d", name, len);
+	const size_t nameLen = strlen(name);
 	for (int i = 0; i < _sceneObjectsCount; ++i) {
 		const SceneObject &so = derefSceneObject(i);
 		if (strnlen(so.name, sizeof(so.name)) == nameLen && memcmp(so.name, name, nameLen) == 0) {

@@ -460,8 +460,10 @@ struct Game {
 	// A frame that is corrupt or does not fit the decode buffer is reported
 	// and left out (it still counts as drawn for the masks).
 	void redrawObjects();
-	// Expands a frame into _tempDecodeBuffer; false, reported, when it cannot be drawn.
-	bool expandObjectFrame(const SceneObjectFrame &frame, int frameNum);
+	// Expands one image stream into _tempDecodeBuffer. False, reported with
+	// the name, when the stream is corrupt, expands past the buffer or holds
+	// fewer pixels than its image header announces.
+	bool expandImage(const uint8 *stream, uint32 streamSize, const char *name);
 	// Draws an image with its top row on screen row y; nothing when it is absent.
 	void drawImageAtScreenRow(int x, int y, const uint8 *image);
 	void drawOverlays();

@@ -2,10 +2,6 @@
 #include <cstring>
 #include "engine/game.h"
 
-enum {
-	kTempDecodeBufferSize = 65535
-};
-
 // The engine cannot run without these buffers: a failed allocation is
 // reported and ends the game like a failed check.
 void Game::allocateTables() {

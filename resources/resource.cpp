@@ -203,6 +203,7 @@ static void loadSpriteFrame(Game *g, File *f, const char *fileName) {
 	}
 	SceneObjectFrame *sof = &g->_sceneObjectFramesTable[g->_sceneObjectFramesCount];
 	sof->data = data;
+	sof->dataSize = len;
 	sof->hdr = hdr;
 	++g->_sceneObjectFramesCount;
 }

@@ -7,7 +7,7 @@ void Game::win16_stretchBits(SceneBitmap *bits, int srcHeight, int srcWidth, int
 	debug(DBG_WIN16, "win16_stretchBits() %d,%d %d,%d", srcX, srcY, srcWidth, srcHeight);
 	CHECK(srcWidth == dstWidth && srcHeight == dstHeight);
 	// The source rectangle must lie inside the bitmap: nothing is read around it.
-	CHECK(srcX >= 0 && srcY >= 0 && srcWidth >= 0 && srcHeight >= 0 && srcX + srcWidth <= bits->w + 1 && srcY + srcHeight <= bits->h + 1);
+	CHECK(bits->bits != 0 && srcX >= 0 && srcY >= 0 && srcWidth >= 0 && srcHeight >= 0 && srcWidth <= bits->w + 1 - srcX && srcHeight <= bits->h + 1 - srcY);
 	if (dstX >= kGameScreenWidth || dstY >= kGameScreenHeight) {
 		return;
 	}

@@ -76,7 +76,9 @@ TEST_F(MainLoop, ShowsTheStartupSceneOnItsFirstTick) {
 	EXPECT_EQ(frames[0].time, 0u) << "the first tick does not wait";
 }
 
-TEST_F(MainLoop, PresentsTheCleanBackgroundEveryTick) {
+// The picture starts from the clean background every tick: the one object
+// (an 8 x 8 square of colour 250 at 0, 20) leaves no trail.
+TEST_F(MainLoop, PresentsTheCleanBackgroundAndItsObjectEveryTick) {
 	start();
 	RgbImage shown;
 	atFrame[2] = [&]() { shown = rig->stub.presentedPicture(); };
@@ -85,7 +87,8 @@ TEST_F(MainLoop, PresentsTheCleanBackgroundEveryTick) {
 	RgbImage expected(kGameScreenWidth, kGameScreenHeight);
 	for (int y = 0; y < kGameScreenHeight; ++y) {
 		for (int x = 0; x < kGameScreenWidth; ++x) {
-			const int c = roomColour(x, y);
+			const bool object = x < 8 && y >= 20 && y < 28;
+			const int c = object ? 250 : roomColour(x, y);
 			expected.setPixel(x, y, (uint32)(c << 16 | c << 8 | c));
 		}
 	}

@@ -10,7 +10,6 @@ namespace {
 const std::string kRunner = QX_BINARY_DIR "/tools/runner/qxrun";
 const std::string kSampleData = QX_BINARY_DIR "/game/data";
 const std::string kSampleMusic = QX_BINARY_DIR "/game/music";
-const std::string kSamplePicture = QX_SOURCE_DIR "/game/pictures/garden.png";
 
 std::string summaryLine(const std::string &out, const std::string &start) {
 	const size_t at = out.find("\n" + start);
@@ -33,35 +32,29 @@ protected:
 	}
 };
 
-// The device shows the top-left pixel of every 2x2 block of the picture.
-TEST_F(Runner, TheSampleSceneShowsItsBackgroundAtHalfSize) {
-	const ChildResult r = runSample({ "--ticks=2", "--screenshots=1,2", "--screenshot-dir=" + work.path() });
+// The device shows the top-left pixel of every 2x2 block of the picture. What
+// the garden's picture holds, objects included, test_draw's SampleScene checks.
+TEST_F(Runner, TheDeviceScreenshotIsTheFullSizePictureAtHalfSize) {
+	TempDir full;
+	ChildResult r = runSample({ "--ticks=2", "--screenshots=1,2", "--screenshot-dir=" + work.path() });
 	ASSERT_EQ(r.status, 0) << r.err;
-	RgbImage source, shot;
-	ASSERT_TRUE(readPng(kSamplePicture, &source));
-	ASSERT_EQ(source.w, 640);
-	ASSERT_EQ(source.h, 480);
-	RgbImage expected(320, 240);
-	for (int y = 0; y < 240; ++y) {
-		for (int x = 0; x < 320; ++x) {
-			expected.setPixel(x, y, source.pixel(2 * x, 2 * y));
-		}
-	}
+	r = runSample({ "--ticks=2", "--screenshots=1,2", "--full-size", "--screenshot-dir=" + full.path() });
+	ASSERT_EQ(r.status, 0) << r.err;
 	for (const char *name : { "tick-0001.png", "tick-0002.png" }) {
+		RgbImage picture, shot;
+		ASSERT_TRUE(readPng(full.file(name), &picture)) << name;
 		ASSERT_TRUE(readPng(work.file(name), &shot)) << name;
+		ASSERT_EQ(picture.w, 640);
+		ASSERT_EQ(picture.h, 480);
+		RgbImage expected(320, 240);
+		for (int y = 0; y < 240; ++y) {
+			for (int x = 0; x < 320; ++x) {
+				expected.setPixel(x, y, picture.pixel(2 * x, 2 * y));
+			}
+		}
 		std::string report;
 		EXPECT_TRUE(compareImages(expected, shot, std::string("sample-scene-") + name, &report)) << report;
 	}
-}
-
-TEST_F(Runner, FullSizeScreenshotsAreThePictureItself) {
-	const ChildResult r = runSample({ "--ticks=1", "--screenshots=1", "--full-size", "--screenshot-dir=" + work.path() });
-	ASSERT_EQ(r.status, 0) << r.err;
-	RgbImage source, shot;
-	ASSERT_TRUE(readPng(kSamplePicture, &source));
-	ASSERT_TRUE(readPng(work.file("tick-0001.png"), &shot));
-	std::string report;
-	EXPECT_TRUE(compareImages(source, shot, "sample-scene-full-size", &report)) << report;
 }
 
 TEST_F(Runner, TheSummaryShowsTheSampleObjectsAndTheirPlacement) {
@@ -70,14 +63,18 @@ TEST_F(Runner, TheSummaryShowsTheSampleObjectsAndTheirPlacement) {
 	EXPECT_EQ(summaryLine(r.out, "tick "), "tick 3");
 	EXPECT_EQ(summaryLine(r.out, "scene "), "scene '_01.SCN' number 1");
 	EXPECT_EQ(summaryLine(r.out, "background "), "background '..\\wgp\\garden.wgp'");
-	EXPECT_EQ(summaryLine(r.out, "objects "), "objects 3");
+	EXPECT_EQ(summaryLine(r.out, "objects "), "objects 7");
 	const std::regex placement("object (\\d) '(\\w+)' class '(\\w+)' .* init (\\d+) (\\d+) depth (\\d+) .* mode (\\d+)");
 	const char *expected[] = {
 		"0 SUN SKY 40 30 90 1",
 		"1 BIRD SKY 250 150 20 1", // placed by the scene description
 		"2 CAT GARDEN 420 392 10 1",
+		"3 BUTTERFLY SKY 236 300 25 1",
+		"4 CATERPILLAR GARDEN 600 446 15 1", // mirrored: its right edge
+		"5 FLOWER GARDEN 100 430 12 1",
+		"6 RABBIT GARDEN 230 362 40 1",
 	};
-	for (int i = 0; i < 3; ++i) {
+	for (int i = 0; i < 7; ++i) {
 		const std::string line = summaryLine(r.out, "object " + std::to_string(i) + " ");
 		std::smatch m;
 		ASSERT_TRUE(std::regex_match(line, m, placement)) << line;
@@ -105,7 +102,7 @@ TEST_F(Runner, TheSummaryCanGoToAFile) {
 	EXPECT_EQ(r.out.find("summary"), std::string::npos);
 	std::ifstream in(work.file("summary.txt"));
 	const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	EXPECT_EQ(summaryLine(text, "objects "), "objects 3");
+	EXPECT_EQ(summaryLine(text, "objects "), "objects 7");
 }
 
 TEST_F(Runner, TracesGoToStandardOutput) {

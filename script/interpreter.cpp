@@ -1,5 +1,7 @@
+#include <cstdio>
 #include <cstring>
 #include "engine/game.h"
+#include "script/opcode_layout.h"
 
 enum {
 	kVarDamage = 0,
@@ -38,6 +40,157 @@ void Script::skipBytes(int count) {
 	dataOffset += count;
 }
 
+const GameConditionOpcode *Game::findConditionOpcode(int num) const {
+	for (int i = 0; i < _conditionOpCount; ++i) {
+		if (_conditionOpTable[i].num == num) {
+			return &_conditionOpTable[i];
+		}
+	}
+	return 0;
+}
+
+const GameOperatorOpcode *Game::findOperatorOpcode(int num) const {
+	for (int i = 0; i < _operatorOpCount; ++i) {
+		if (_operatorOpTable[i].num == num) {
+			return &_operatorOpTable[i];
+		}
+	}
+	return 0;
+}
+
+bool Game::testExpr(int16 val) {
+	const int16 op = _objectScript.fetchNextWord();
+	if (op == kTestOpRangeList) {
+		// Every pair is read, also after a match, so that reading goes on after the list.
+		const int16 count = _objectScript.fetchNextWord();
+		bool result = false;
+		for (int i = 0; i < count; ++i) {
+			const int16 cmp1 = _objectScript.fetchNextWord();
+			const int16 cmp2 = _objectScript.fetchNextWord();
+			CHECK(cmp1 <= cmp2);
+			if (val >= cmp1 && val <= cmp2) {
+				result = true;
+			}
+		}
+		return result;
+	}
+	const int16 arg = _objectScript.fetchNextWord();
+	switch (op) {
+	case kTestOpEqual:
+		return val == arg;
+	case kTestOpNotEqual:
+		return val != arg;
+	case kTestOpLess:
+		return val < arg;
+	case kTestOpGreater:
+		return val > arg;
+	case kTestOpLessEqual:
+		return val <= arg;
+	case kTestOpGreaterEqual:
+		return val >= arg;
+	}
+	error("Invalid eval op %d", op);
+	return false;
+}
+
+void Game::evalExpr(int16 *val) {
+	const int16 op = _objectScript.fetchNextWord();
+	const int16 arg = _objectScript.fetchNextWord();
+	switch (op) {
+	case kAssignOpSet:
+		*val = arg;
+		break;
+	case kAssignOpAdd:
+		*val = (int16)(*val + arg);
+		break;
+	case kAssignOpSub:
+		*val = (int16)(*val - arg);
+		break;
+	case kAssignOpMul:
+		*val = (int16)(*val * arg);
+		break;
+	case kAssignOpDiv:
+		// No game data divides by 0; the value is then left as it was.
+		if (arg != 0) {
+			*val = (int16)(*val / arg);
+		}
+		break;
+	default:
+		error("Invalid eval op %d", op);
+		break;
+	}
+}
+
+void Game::runObjectScript(int object) {
+	const SceneObject &so = derefSceneObject(object);
+	// Only objects active at the start of the tick run, whatever the pass did to them since.
+	if (so.statePrev == 0 || so.statePrev == -1) {
+		return;
+	}
+	debug(DBG_GAME, "Game::runObjectsScript() currentObjectNum=%d", object);
+	Script &s = _objectScript;
+	s.currentObjectNum = object;
+	checkCondition(so.motionNum1 >= 0 && so.motionNum1 < _sceneObjectMotionsCount, "so->motionNum1 >= 0 && so->motionNum1 < _sceneObjectMotionsCount");
+	const int anim = _sceneObjectMotionsTable[so.motionNum1].animNum;
+	CHECK(anim >= 0 && anim < _animationsCount);
+	const SceneAnimation &sa = _animationsTable[anim];
+	const int endOfDataOffset = sa.scriptSize;
+	s.data = sa.scriptData;
+	s.dataOffset = 0;
+	s.dataEnd = endOfDataOffset;
+	if (endOfDataOffset == 0) {
+		return;
+	}
+	CHECK(s.data != 0);
+	for (int statement = 0;; ++statement) {
+		s.statementNum = statement;
+		const int statementStart = s.dataOffset;
+		s.dataEnd = endOfDataOffset;
+		const int endOfStatementDataOffset = s.fetchNextWord();
+		// Each statement ends beyond its start, so the walk always ends.
+		CHECK(endOfStatementDataOffset > statementStart && endOfStatementDataOffset <= endOfDataOffset);
+		s.testObjectNum = -1;
+		s.testDataOffset = endOfStatementDataOffset;
+		s.dataEnd = endOfStatementDataOffset;
+		bool conditionsHold = true;
+		for (;;) {
+			const int op = s.fetchNextWord();
+			debug(DBG_OPCODES, "statement %d condition %d op %d", statement, object, op);
+			if (op == 0) {
+				break;
+			}
+			const GameConditionOpcode *cop = findConditionOpcode(op);
+			if (!cop) {
+				// Without its layout the rest of the statement cannot be decoded.
+				error("Invalid condition %d", op);
+				return;
+			}
+			if (!(this->*(cop->pf))()) {
+				conditionsHold = false;
+				break;
+			}
+		}
+		while (conditionsHold && s.dataOffset < endOfStatementDataOffset) {
+			const int op = s.fetchNextWord();
+			debug(DBG_OPCODES, "statement %d operator %d op %d", statement, object, op);
+			if (op == kStopOperatorNum) {
+				s.dataOffset = endOfDataOffset;
+				return;
+			}
+			const GameOperatorOpcode *oop = findOperatorOpcode(op);
+			if (!oop) {
+				error("Invalid operator %d", op);
+				return;
+			}
+			(this->*(oop->pf))();
+		}
+		s.dataOffset = endOfStatementDataOffset;
+		if (endOfStatementDataOffset >= endOfDataOffset) {
+			return;
+		}
+	}
+}
+
 // One script pass plus the end-of-tick scene logic, once per tick.
 void Game::runObjectsScript() {
 	debug(DBG_GAME, "Game::runObjectsScript()");
@@ -48,9 +201,24 @@ void Game::runObjectsScript() {
 	}
 	if (_loadDataState == 2) {
 		// The first object of a raft flight scene sits out the pass after the switch.
+		const int start = _workaroundRaftFlySceneBug ? 1 : 0;
 		_workaroundRaftFlySceneBug = false;
-		// The object scripts run here, then the next scene they chose becomes the pending switch.
+		// The count is read again after every object: a script may change it.
+		for (int i = start; i < _sceneObjectsCount; ++i) {
+			try {
+				runObjectScript(i);
+			} catch (const CheckFailure &) {
+				// Reported by the check; the object's script is abandoned for this tick.
+			}
+		}
+		// The end of a dialogue is seen by one script pass only.
 		_dialogueEndedFlag = 0;
+		const int nextScene = _objectScript.nextScene;
+		if (nextScene >= 0 && nextScene < _sceneConditionsCount) {
+			const NextScene &ns = _nextScenesTable[nextScene];
+			snprintf(_tempTextBuffer, sizeof(_tempTextBuffer), "%.*s", (int)sizeof(ns.name), ns.name);
+			_switchScene = true;
+		}
 		for (int i = 0; i < _sceneObjectsCount; ++i) {
 			reinitializeObject(i);
 		}

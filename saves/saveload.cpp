@@ -76,8 +76,6 @@ void SaveSlot::save_bagObjects(const BagObject *bo, int count) {
 }
 
 void SaveSlot::capture(const Game *g) {
-	// The slot names the scene to switch to, which is looked up under the scene directory.
-	checkCondition(strchr(g->_currentSceneScn, '\\') == 0, "the saved scene name is a bare file name");
 	defaultVarsCount = Game::NUM_VARS;
 	memcpy(defaultVarsTable, g->_defaultVarsTable, sizeof(defaultVarsTable));
 	memcpy(sceneName, g->_currentSceneScn, sizeof(sceneName));

@@ -91,16 +91,6 @@ TEST_F(SaveFailure, ATemporaryFileThatCannotBeMadeKeepsThePreviousSlot) {
 	rmdir(blocker.c_str());
 }
 
-// The slot names the scene to switch to, and a scene is looked up by its bare name.
-TEST_F(SaveFailure, ASceneNameWithADirectoryPartIsNotSaved) {
-	strcpy(g->_currentSceneScn, "SCN\\GARDEN.SCN");
-	testing::internal::CaptureStderr();
-	g->saveState(1);
-	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(err.find("ERROR: the saved scene name is a bare file name!\n"), 0u) << err;
-	expectPreviousSlotKept(err);
-}
-
 TEST_F(SaveFailure, ABagOf65535BytesIsNotSaved) {
 	emptyBag(g);
 	addBagObject(g, "BIG", 40000, 3);

@@ -27,19 +27,24 @@ const struct {
 	int x1, y1, x2, y2, z, first, last;
 } kFenceMask = { 0, 372, 341, 399, 30, 11, 17 };
 
+// The garden's animations, in the order its scene description lists them.
+const char *const kGardenAnimations[] = { "hero", "garden", "key" };
+
 // An object as the sample places it.
 struct Placement {
 	std::string name;
 	int x, y, z;
 	bool mirrored;
 	int motion; // 0-based
+	int set;    // its animation's sprite set, an index into kGardenAnimations
 };
 
-std::vector<Placement> samplePlacements(const kit::Animation &anim) {
+std::vector<Placement> samplePlacements(const kit::Animation &anim, int set) {
 	std::vector<Placement> list;
 	for (const kit::MovObject &o : anim.objects) {
 		Placement p;
 		p.name = o.name;
+		p.set = set;
 		p.x = o.x.value_or(0);
 		p.y = o.y.value_or(0);
 		p.z = o.z.value_or(0);
@@ -60,7 +65,7 @@ class SampleScene : public testing::Test {
 protected:
 	std::string dir;
 	kit::Picture garden;
-	kit::SpriteSet sprites;
+	std::vector<kit::SpriteSet> sprites;
 	std::vector<Placement> placements;
 
 	void SetUp() override {
@@ -68,8 +73,12 @@ protected:
 		ASSERT_NE(mkdtemp(&templ[0]), nullptr);
 		dir = templ;
 		garden = kit::readPng(kSources + "/pictures/garden.png");
-		sprites = kit::loadSpriteSource(kSources + "/animations/garden.spr.txt");
-		placements = samplePlacements(kit::loadAnimationSource(kSources + "/animations/garden.mov.txt"));
+		for (const char *name : kGardenAnimations) {
+			const std::string source = kSources + "/animations/" + name;
+			sprites.push_back(kit::loadSpriteSource(source + ".spr.txt"));
+			const std::vector<Placement> list = samplePlacements(kit::loadAnimationSource(source + ".mov.txt"), (int)sprites.size() - 1);
+			placements.insert(placements.end(), list.begin(), list.end());
+		}
 	}
 	void TearDown() override {
 		std::error_code ec;
@@ -94,7 +103,7 @@ protected:
 	// The frame an object shows on tick t (1 for the first): the first frame
 	// of its motion, then each frame's successor.
 	int frameAt(const Placement &p, int tick) const {
-		const kit::Motion &m = sprites.motions.at(p.motion);
+		const kit::Motion &m = sprites.at(p.set).motions.at(p.motion);
 		int f = 0;
 		for (int t = 1; t < tick; ++t) {
 			f = m.frames.at(f).nextFrame;
@@ -118,7 +127,7 @@ protected:
 				c.restore(clean, kFenceMask.x1, kFenceMask.y1, kFenceMask.x2, kFenceMask.y2, kFenceMask.first, kFenceMask.last);
 				maskPasted = true;
 			}
-			const kit::Motion &m = sprites.motions.at(p.motion);
+			const kit::Motion &m = sprites.at(p.set).motions.at(p.motion);
 			const kit::Frame &first = m.frames.at(0);
 			const kit::Frame &f = m.frames.at(frameAt(p, tick));
 			const int y = p.y + f.yPos - first.yPos;

@@ -63,18 +63,20 @@ TEST_F(Runner, TheSummaryShowsTheSampleObjectsAndTheirPlacement) {
 	EXPECT_EQ(summaryLine(r.out, "tick "), "tick 3");
 	EXPECT_EQ(summaryLine(r.out, "scene "), "scene '_01.SCN' number 1");
 	EXPECT_EQ(summaryLine(r.out, "background "), "background '..\\wgp\\garden.wgp'");
-	EXPECT_EQ(summaryLine(r.out, "objects "), "objects 7");
+	EXPECT_EQ(summaryLine(r.out, "objects "), "objects 9");
 	const std::regex placement("object (\\d) '(\\w+)' class '(\\w+)' .* init (\\d+) (\\d+) depth (\\d+) .* mode (\\d+)");
 	const char *expected[] = {
-		"0 SUN SKY 40 30 90 1",
-		"1 BIRD SKY 250 150 20 1", // placed by the scene description
-		"2 CAT GARDEN 420 392 10 1",
-		"3 BUTTERFLY SKY 236 300 25 1",
-		"4 CATERPILLAR GARDEN 600 446 15 1", // mirrored: its right edge
-		"5 FLOWER GARDEN 100 430 12 1",
-		"6 RABBIT GARDEN 230 362 40 1",
+		"0 HERO PLAYER 60 420 22 1",
+		"1 SUN SKY 40 30 90 1",
+		"2 BIRD SKY 250 150 20 1", // placed by the scene description
+		"3 CAT GARDEN 420 392 10 1",
+		"4 BUTTERFLY SKY 236 300 25 1",
+		"5 CATERPILLAR GARDEN 600 446 15 1", // mirrored: its right edge
+		"6 FLOWER GARDEN 100 430 12 1",
+		"7 RABBIT GARDEN 230 362 40 1",
+		"8 KEY THING 300 452 18 1",
 	};
-	for (int i = 0; i < 7; ++i) {
+	for (int i = 0; i < 9; ++i) {
 		const std::string line = summaryLine(r.out, "object " + std::to_string(i) + " ");
 		std::smatch m;
 		ASSERT_TRUE(std::regex_match(line, m, placement)) << line;
@@ -102,7 +104,7 @@ TEST_F(Runner, TheSummaryCanGoToAFile) {
 	EXPECT_EQ(r.out.find("summary"), std::string::npos);
 	std::ifstream in(work.file("summary.txt"));
 	const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	EXPECT_EQ(summaryLine(text, "objects "), "objects 7");
+	EXPECT_EQ(summaryLine(text, "objects "), "objects 9");
 }
 
 TEST_F(Runner, TracesGoToStandardOutput) {

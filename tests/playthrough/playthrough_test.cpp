@@ -105,8 +105,9 @@ struct Look {
 	std::string where() const { return " (see " + saveFailureImage(image, name) + ")"; }
 };
 
-// Through the garden to the key, into the house, the key opens the chest,
-// and back out to the garden, where the key does not come back.
+// Through the garden to the key, into the house, where the key in the bag
+// opens the chest, and back out to the garden, whose scene description
+// keeps the key away once global 20 says it was taken.
 TEST_F(Playthrough, TheKeyFromTheGardenOpensTheChestInTheHouse) {
 	const std::string input =
 		"at 2 press right\n"  // frames 4 to 107: 104 steps right, to x 476; the key at 300 is picked up

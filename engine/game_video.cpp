@@ -1,10 +1,62 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include "game.h"
+#include "audio/mixer.h"
+#include "files/file.h"
+#include "video/avi_player.h"
 
+// A film that cannot be opened leaves the screen and the mixer as they were.
+// While it plays the mixer is closed, so that the film's own callback is the
+// only one on the audio output; the mixer's channels are kept and go on
+// playing once it is open again.
 void Game::playVideo(const char *name) {
-	// Will play the AVI film name, relative to the data path, with the mixer closed.
-	(void)name;
+	const size_t size = strlen(_dataPath) + 1 + strlen(name) + 1;
+	char *path = (char *)malloc(size);
+	if (!path) {
+		return;
+	}
+	snprintf(path, size, "%s/%s", _dataPath, name);
+	File f;
+	if (!f.open(path, "rb")) {
+		free(path);
+		return;
+	}
+	_stub->fillRect(0, 0, 640, 480, 0);
+	_stub->updateScreen();
+	_mixer->close();
+	AVI_Player *player = new AVI_Player(_stub);
+	player->play(&f);
+	_mixer->open();
+	delete player;
+	free(path);
+	f.close();
 }
 
+// Each title picture stays until Enter; a quit request skips the ones left.
+// A picture that cannot be loaded unwinds like any other (CheckFailure).
 void Game::playBitmapSequenceDemo() {
-	// Will show the demo's three title pictures, each until Enter.
+	static const char *const bitmapList[] = {
+		"..\\wgp\\title.bmp",
+		"..\\wgp\\title1.bmp",
+		"..\\wgp\\title2.bmp"
+	};
+	for (size_t i = 0; i < ARRAYSIZE(bitmapList); ++i) {
+		loadWGP(bitmapList[i]);
+		_stub->setPalette(_bitmapBuffer0 + kOffsetBitmapPalette, 256);
+		// The titles fill the screen; a smaller picture is copied as far as
+		// its own rows go, never from past them.
+		const int w = MIN(640, _bitmapBuffer1.w + 1);
+		const int h = MIN(480, _bitmapBuffer1.h + 1);
+		_stub->copyRect(0, 0, w, h, _bitmapBuffer1.bits, _bitmapBuffer1.pitch, false);
+		_stub->updateScreen();
+		do {
+			_stub->sleep(10);
+			_stub->processEvents();
+			if (_stub->_quit) {
+				return;
+			}
+		} while (!_stub->_pi.enter);
+		_stub->_pi.enter = false;
+	}
 }

@@ -7,7 +7,7 @@ packages=(
 	build-essential cmake pkg-config
 	libsdl1.2-dev libvorbis-dev libpng-dev
 	libgtest-dev libbenchmark-dev
-	vorbis-tools sox
+	vorbis-tools sox ffmpeg
 	debootstrap
 )
 

@@ -1,6 +1,7 @@
 // Reader of the one film shape the game ships: a RIFF AVI with Cinepak video
 // of 320x200 and 8-bit mono PCM at 44100 Hz, one record list per frame.
-// Only the film player includes this header.
+// Private to video/: other folders know the film player through
+// video/avi_player.h, which holds a demuxer.
 #ifndef QX_AVI_DEMUXER_H
 #define QX_AVI_DEMUXER_H
 

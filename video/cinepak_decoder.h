@@ -1,5 +1,6 @@
 // Decoder of the films' Cinepak frames, straight into a locked packed 4:2:2
-// overlay (bytes U, Y0, V, Y1). Only the film player includes this header.
+// overlay (bytes U, Y0, V, Y1). Private to video/: other folders know the
+// film player through video/avi_player.h, which holds a decoder.
 #ifndef QX_CINEPAK_DECODER_H
 #define QX_CINEPAK_DECODER_H
 

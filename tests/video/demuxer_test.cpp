@@ -209,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedMovieTest, ::testing::Values(
 	DamageCase{ "RecordListOfHugeLength", [] {
 		AviSpec spec = twoRecordFilm();
 		spec.records[0].declaredSize = 0xFFFFFFF0;
-		// Skipped by seeking two gigabytes past the end of the file.
-		spec.records[0].chunks[2].declaredSize = 0x7FFF0000;
+		// Skipped by seeking 1.25 gigabytes past the end of the file, in two steps.
+		spec.records[0].chunks[2].declaredSize = 0x50000000;
 		return writeAvi(spec);
 	}, 3, "ERROR: Unexpected end of film!\n" },
 	DamageCase{ "FileEndsInsideAPicture", [] {

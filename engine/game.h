@@ -613,6 +613,42 @@ struct Game {
 	void handleBagMenu();
 	void handleDialogue();
 
+	// --- dialogue files and the dialogue screen ---
+	enum {
+		kDialogueSpriteFrames = 105,
+		kDialogueSpriteCount = 3
+	};
+	// 256 glyphs of 16 rows, row 0 on top; bit b of a row is column b from the left.
+	static const uint16 _fontData[256 * 16];
+	// Glyph widths in font pixels; the pen advances by the width + 1.
+	static const uint8 _fontCharWidth[256];
+	// Byte lengths of _dialogueFrameSpriteData and of the LZSS stream that
+	// starts each portrait block (the 10-byte frame header follows it), so
+	// that no image is expanded from past its block.
+	uint32 _dialogueFrameSpriteDataSize = 0;
+	uint16 _dialogueSpriteDataSizeTable[kDialogueSpriteCount][kDialogueSpriteFrames] = {};
+
+	// A missing file is reported by the lookup and leaves no text and no
+	// entries. More than NUM_DIALOG_ENTRIES entries is a failed check.
+	void loadDialogueData(const char *filename);
+	// Empties the entry table and the choices with the text they point into.
+	void unloadDialogueData();
+	void parseDLG();
+	// More than NUM_DIALOG_CHOICES entries with the id is a failed check.
+	void setupDialog(const char *dialogId);
+	// A missing file leaves the portrait without frames; a file cut short
+	// keeps the frames read whole.
+	void loadDialogueSprite(int spr);
+	void freeDialogueSprites();
+	// A failed check inside ends the conversation, never the game: what was
+	// loaded is released and the scene's music and keys are restored.
+	void runDialogue();
+	void redrawDialogueBackground();
+	// An image that does not expand within its part of _tempDecodeBuffer is a failed check.
+	void redrawDialogueSprite(int num);
+	void redrawDialogueTexts();
+	// --- end of dialogue block ---
+
 	// save slots
 	void saveState(int slot);
 	void loadState(int slot, bool switchScene);

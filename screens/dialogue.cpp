@@ -1,5 +1,451 @@
+// The dialogue screen: a nested loop over the darkened scene, a framed and
+// animated portrait and the choices of the current step of a DLG file.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include "engine/game.h"
+#include "resources/decoder.h"
+#include "screens/dialogue_local.h"
+
+enum {
+	kFrameImageHeaderSize = 4,
+	kPortraitFrameHeaderSize = 10,
+	kSprSignature = 0x3553,
+	// _tempDecodeBuffer holds the frame image first, a portrait frame after it.
+	kFrameImageCapacity = 25000,
+	kPortraitOffset = 25000,
+	kPortraitCapacity = 40535,
+	kPackedImagePrefixSize = 2,
+	kPortraitLeft = 0,
+	kPortraitRight = 1,
+	kClosingAnimation = 2,
+	// An "End" with this result plays the closing animation instead of ending at once.
+	kClosingAnimationResult = 100,
+	kBlank = 32,
+	kSpeechPlay = 3,
+	kSpeechStop = 6,
+	kSpeechEnded = 22
+};
+
+static const char *kDialogueMusic = "..\\midi\\sadialog.mid";
+static const char *kFrameSpriteFile = "..\\wgp\\frame.spr";
+static const char *kClosingAnimationFile = "..\\wgp\\kiss.spr";
+
+// Packed 0x00BBGGRR.
+static const uint32 _selectedDialogueChoiceColor = 13301503;
+static const uint32 _unselectedDialogueChoiceColor = 7194362;
+
+static const Rect _dialogueBackgroundRect = { 0, 0, kGameScreenWidth, kGameScreenHeight };
+
+static int imageWidth(const uint8 *image) {
+	return READ_LE_UINT16(image) + 1;
+}
+
+static int imageHeight(const uint8 *image) {
+	return READ_LE_UINT16(image + 2) + 1;
+}
+
+// Expands one image stream into dst; false unless the whole stream lies in
+// its size bytes, expands within capacity and holds every pixel its image
+// header announces.
+static bool expandDialogueImage(const uint8 *stream, uint32 size, uint8 *dst, uint32 capacity) {
+	uint32 outputSize, inputSize;
+	if (!stream || !lzssStreamHeader(stream, size, &outputSize, &inputSize) || outputSize > capacity) {
+		return false;
+	}
+	if (outputSize < kFrameImageHeaderSize || decodeLzss(stream, size, dst, capacity) < 0) {
+		return false;
+	}
+	const unsigned long long pixels = (unsigned long long)imageWidth(dst) * imageHeight(dst);
+	return pixels + kFrameImageHeaderSize <= outputSize;
+}
+
+uint8 findBestMatchingColor(const uint8 *palette, uint32 color) {
+	const int r = color & 0xFF;
+	const int g = (color >> 8) & 0xFF;
+	const int b = (color >> 16) & 0xFF;
+	int best = 0;
+	int bestDistance = 0x7FFFFFFF;
+	for (int i = 0; i < 256; ++i) {
+		const uint8 *entry = palette + i * 4;
+		const int db = entry[0] - b;
+		const int dg = entry[1] - g;
+		const int dr = entry[2] - r;
+		const int distance = dr * dr + dg * dg + db * db;
+		if (distance < bestDistance) {
+			bestDistance = distance;
+			best = i;
+		}
+	}
+	return (uint8)best;
+}
+
+void drawChar(uint8 *picture, int w, int h, int x, int y, uint8 c, uint8 color) {
+	const uint16 *glyph = &Game::_fontData[c * 16];
+	for (int j = 0; j < kDialogueTextLineHeight; ++j) {
+		const int py = y + j;
+		if (py < 0 || py >= h) {
+			continue;
+		}
+		uint8 *row = picture + (h - 1 - py) * w;
+		for (int m = 0; m < 32; ++m) {
+			const int px = x + m;
+			if (px >= 0 && px < w && (glyph[j / 2] & (1 << (m / 2))) != 0) {
+				row[px] = color;
+			}
+		}
+	}
+}
+
+// A line breaks at its last blank once its width passes the limit; the width
+// then counts from that blank on. The blank is remembered across breaks, so
+// a word longer than a line records its blank again, or no blank at all: the
+// drawing can never reach such a break nor any after it, and they are not kept.
+int layoutDialogueText(const uint8 *text, int limit, int *breaks) {
+	int substringCount = 0;
+	int sum = 0;
+	int lastBlank = -1;
+	int sumAtLastBlank = 0;
+	for (int i = 0; text[i] != 0; ++i) {
+		sum += Game::_fontCharWidth[text[i]] + 1;
+		if (sum > limit) {
+			if (lastBlank < 0 || (substringCount > 0 && lastBlank <= breaks[substringCount - 1])) {
+				break;
+			}
+			checkCondition(substringCount < kDialogueMaxTextBreaks, "substringCount < 8");
+			breaks[substringCount++] = lastBlank;
+			sum -= sumAtLastBlank;
+		}
+		if (text[i] == kBlank) {
+			lastBlank = i;
+			sumAtLastBlank = sum;
+		}
+	}
+	return substringCount;
+}
+
+void Game::setupDialog(const char *dialogId) {
+	debug(DBG_DIALOGUE, "Game::setupDialog('%s')", dialogId);
+	_dialogueSpriteIndex = (dialogId[0] == 'J' || dialogId[0] == 'j') ? kPortraitLeft : kPortraitRight;
+	_dialogueSpeechIndex = 0;
+	_dialogueChoiceCounter = 0;
+	for (int i = 0; i < _dialogueChoiceSize; ++i) {
+		const DialogueChoice &dc = _dialogueChoiceData[i];
+		if (strcmp(dc.id, dialogId) != 0) {
+			continue;
+		}
+		CHECK(_dialogueChoiceCounter < NUM_DIALOG_CHOICES);
+		const int n = _dialogueChoiceCounter;
+		_dialogueChoiceGotoFlag[n] = dc.gotoFlag;
+		_dialogueChoiceNextId[n] = dc.nextId;
+		_dialogueChoiceSpeechSoundFile[n] = dc.speechSoundFile;
+		_dialogueChoiceText[n] = dc.text;
+		debug(DBG_DIALOGUE, "Add dialog choice goto %d nextId %s speechSoundFile %s text \"%s\"", dc.gotoFlag, dc.nextId, dc.speechSoundFile, dc.text);
+		++_dialogueChoiceCounter;
+	}
+	// A single line is said without waiting for the player.
+	if (_dialogueChoiceCounter == 1) {
+		win16_sndPlaySound(kSpeechPlay, _dialogueChoiceSpeechSoundFile[0]);
+		_dialogueChoiceSelected = 1;
+	}
+}
+
+void Game::loadDialogueSprite(int spr) {
+	debug(DBG_DIALOGUE, "Game::loadDialogueSprite(%d)", spr);
+	CHECK(spr >= 0 && spr < kDialogueSpriteCount);
+	const char *fileName = (spr == kPortraitLeft) ? _scriptDialogSprite1 : (spr == kPortraitRight) ? _scriptDialogSprite2 : kClosingAnimationFile;
+	_dialogueSpriteFrameCountTable[spr] = 0;
+	_dialogueSpriteCurrentFrameTable[spr] = 0;
+	FileHolder fp(_fs, fileName);
+	if (!fp.isOpen()) {
+		return;
+	}
+	const uint16 signature = fp->readUint16LE();
+	if (signature != kSprSignature) {
+		error("Invalid spr format %X", signature);
+	}
+	// Only the file's first motion is read.
+	const int n = fp->readUint16LE();
+	CHECK(n <= kDialogueSpriteFrames);
+	int count = 0;
+	while (count < n && !fp->ioErr()) {
+		const uint16 len = fp->readUint16LE();
+		const uint32 blockSize = len + kPortraitFrameHeaderSize;
+		uint8 *block = (uint8 *)malloc(blockSize);
+		if (!block) {
+			// The slot stays empty; the frames after it are still found.
+			fp->seek(blockSize, SEEK_CUR);
+		} else if (fp->read(block, blockSize) != blockSize) {
+			free(block);
+			break;
+		}
+		_dialogueSpriteDataTable[spr][count] = block;
+		_dialogueSpriteDataSizeTable[spr][count] = len;
+		++count;
+	}
+	if (count < n) {
+		error("Portrait file '%s' ends after %d of its %d frames", fileName, count, n);
+	}
+	_dialogueSpriteFrameCountTable[spr] = count;
+}
+
+void Game::freeDialogueSprites() {
+	for (int i = 0; i < kDialogueSpriteCount; ++i) {
+		for (int j = 0; j < kDialogueSpriteFrames; ++j) {
+			free(_dialogueSpriteDataTable[i][j]);
+			_dialogueSpriteDataTable[i][j] = 0;
+			_dialogueSpriteDataSizeTable[i][j] = 0;
+		}
+		_dialogueSpriteFrameCountTable[i] = 0;
+		_dialogueSpriteCurrentFrameTable[i] = 0;
+	}
+}
+
+// The scene as last shown: every object drawn with the fields its tick
+// started with, masks included, then darkened.
+void Game::redrawDialogueBackground() {
+	debug(DBG_DIALOGUE, "Game::redrawDialogueBackground()");
+	sortObjects();
+	int previous = -1;
+	for (int i = 0; i < _sceneObjectsCount; ++i) {
+		const SceneObject *so = _sortedSceneObjectsTable[i];
+		if (so->statePrev != 1 && so->statePrev != 2) {
+			continue;
+		}
+		if (previous != -1) {
+			redrawObjectBoxes(previous, i);
+		}
+		const SceneObjectFrame &frame = derefSceneObjectFrame(so->frameNumPrev);
+		char name[32];
+		snprintf(name, sizeof(name), "frame %d", so->frameNumPrev);
+		const bool hidden = _isDemo && _sceneNumber == 1 && i == 14;
+		if (frame.data && expandImage(frame.data, frame.dataSize, name) && !hidden) {
+			const int row = (int16)(_bitmapBuffer1.h - so->yPrev - frame.hdr.h + 1);
+			if (so->flipPrev == 2) {
+				drawObjectVerticalFlip(so->xPrev, row, _tempDecodeBuffer, &_bitmapBuffer1);
+			} else {
+				drawObject(so->xPrev, row, _tempDecodeBuffer, &_bitmapBuffer1);
+			}
+		}
+		previous = i;
+	}
+	if (previous != -1) {
+		redrawObjectBoxes(previous, previous);
+	}
+	_stub->copyRect(0, 0, kGameScreenWidth, kGameScreenHeight, _bitmapBuffer1.bits, _bitmapBuffer1.pitch, false);
+	const Rect &r = _dialogueBackgroundRect;
+	_stub->darkenRect(r.x, r.y, r.w, r.h);
+	// Objects in state 2 stay in the working picture: they are drawn the same way every time.
+	for (int i = 0; i < _sceneObjectsCount; ++i) {
+		const SceneObject &so = _sceneObjectsTable[i];
+		if (so.statePrev != 1) {
+			continue;
+		}
+		const SceneObjectFrame &frame = derefSceneObjectFrame(so.frameNumPrev);
+		const int row = (int16)(_bitmapBuffer1.h - so.yPrev - frame.hdr.h + 1);
+		copyBufferToBuffer(so.xPrev, row, frame.hdr.w, frame.hdr.h, &_bitmapBuffer3, &_bitmapBuffer1);
+	}
+}
+
+void Game::redrawDialogueSprite(int num) {
+	debug(DBG_DIALOGUE, "Game::redrawDialogueSprite(%d)", num);
+	CHECK(num >= 0 && num < kDialogueSpriteCount);
+	uint8 *frameImage = _tempDecodeBuffer;
+	const bool frameExpanded = _dialogueFrameSpriteDataSize > kPackedImagePrefixSize &&
+		expandDialogueImage(_dialogueFrameSpriteData + kPackedImagePrefixSize, _dialogueFrameSpriteDataSize - kPackedImagePrefixSize, frameImage, kFrameImageCapacity);
+	checkCondition(frameExpanded, "The expanded frame image must fit in the first 25000 bytes of _tempDecodeBuffer");
+	const int wf = imageWidth(frameImage);
+	const int hf = imageHeight(frameImage);
+	int x;
+	switch (num) {
+	case kPortraitLeft:
+		x = 13;
+		_dialogueTextRect.x = wf + 23;
+		break;
+	case kPortraitRight:
+		x = 627 - wf;
+		_dialogueTextRect.x = 10;
+		break;
+	default:
+		x = (kGameScreenWidth - wf) / 2;
+		_dialogueTextRect.x = 0;
+		break;
+	}
+	const int y = (kGameScreenHeight - hf) / 2;
+	_dialogueTextRect.y = 10;
+	_dialogueTextRect.w = 617 - wf;
+	_dialogueTextRect.h = 460;
+	_stub->copyRect(x, y, wf, hf, frameImage + kFrameImageHeaderSize, wf, false);
+
+	int &frame = _dialogueSpriteCurrentFrameTable[num];
+	const int count = _dialogueSpriteFrameCountTable[num];
+	// A slot left empty by a failed allocation shows the frame image alone.
+	if (frame >= 0 && frame < count && _dialogueSpriteDataTable[num][frame]) {
+		uint8 *portrait = _tempDecodeBuffer + kPortraitOffset;
+		const bool portraitExpanded = expandDialogueImage(_dialogueSpriteDataTable[num][frame], _dialogueSpriteDataSizeTable[num][frame], portrait, kPortraitCapacity);
+		checkCondition(portraitExpanded, "An expanded portrait frame must fit in the 40535 bytes from offset 25000 of _tempDecodeBuffer");
+		const int ws = imageWidth(portrait);
+		const int hs = imageHeight(portrait);
+		_stub->copyRect(x + (wf - ws) / 2, y + (hf - hs) / 2, ws, hs, portrait + kFrameImageHeaderSize, ws, false);
+	}
+	// Without frames the counter stays at 0, so a closing animation without frames ends at once.
+	++frame;
+	if (frame >= count) {
+		frame = 0;
+	}
+}
+
+void Game::redrawDialogueTexts() {
+	debug(DBG_DIALOGUE, "Game::redrawDialogueTexts()");
+	const int w = _dialogueTextRect.w;
+	const int h = _dialogueTextRect.h;
+	if (w <= 0 || h <= 0) {
+		// A frame image wider than the text area leaves no room for the texts.
+		return;
+	}
+	int breaks[NUM_DIALOG_CHOICES][kDialogueMaxTextBreaks];
+	int breaksCount[NUM_DIALOG_CHOICES];
+	for (int i = 0; i < _dialogueChoiceCounter; ++i) {
+		const uint8 *text = (const uint8 *)_dialogueChoiceText[i];
+		breaksCount[i] = text ? layoutDialogueText(text, w / 2, breaks[i]) : 0;
+	}
+	uint8 *picture = (uint8 *)calloc((size_t)w * h, 1);
+	if (!picture) {
+		error("Unable to allocate the dialogue text picture (%d bytes)", w * h);
+		return;
+	}
+	const uint8 *palette = _bitmapBuffer0 + kOffsetBitmapPalette;
+	const uint8 selectedColor = findBestMatchingColor(palette, _selectedDialogueChoiceColor);
+	const uint8 unselectedColor = findBestMatchingColor(palette, _unselectedDialogueChoiceColor);
+	int y = 0;
+	for (int i = 0; i < _dialogueChoiceCounter; ++i) {
+		const uint8 color = (i == _dialogueSpeechIndex) ? selectedColor : unselectedColor;
+		const uint8 *text = (const uint8 *)_dialogueChoiceText[i];
+		int x = 0;
+		int k = 0;
+		for (int j = 0; text && text[j] != 0; ++j) {
+			if (k < breaksCount[i] && breaks[i][k] == j) {
+				++k;
+				y += kDialogueTextLineHeight;
+				x = 0;
+				continue;
+			}
+			if (y + kDialogueTextLineHeight >= h) {
+				break;
+			}
+			drawChar(picture, w, h, 2 * x, y, text[j], color);
+			x += _fontCharWidth[text[j]] + 1;
+		}
+		y += kDialogueTextLineHeight;
+	}
+	_stub->copyRect(_dialogueTextRect.x, _dialogueTextRect.y, w, h, picture, w, true);
+	free(picture);
+}
+
+// Carries out the selected choice once its speech has ended; false when the
+// conversation is over.
+static bool carryOutChoice(Game &g) {
+	const int i = g._dialogueSpeechIndex;
+	CHECK(i >= 0 && i < g._dialogueChoiceCounter);
+	const char *nextId = g._dialogueChoiceNextId[i];
+	snprintf(g._tempTextBuffer, sizeof(g._tempTextBuffer), "%s", nextId);
+	g._dialogueChoiceSelected = 0;
+	if (g._dialogueChoiceGotoFlag[i]) {
+		g.setupDialog(nextId);
+		return g._dialogueChoiceCounter != 0;
+	}
+	const int result = atoi(nextId);
+	if (result == kClosingAnimationResult) {
+		g._dialogueSpriteIndex = kClosingAnimation;
+		return true;
+	}
+	g._dialogueEndedFlag = 1;
+	g._lastDialogueEndedId = result;
+	return false;
+}
+
+static void handleDialogueInput(Game &g, PlayerInput &pi) {
+	if (pi.dirMask & PlayerInput::DIR_DOWN) {
+		pi.dirMask &= ~PlayerInput::DIR_DOWN;
+		if (!g._dialogueChoiceSelected && g._dialogueSpeechIndex < g._dialogueChoiceCounter - 1) {
+			++g._dialogueSpeechIndex;
+		}
+	}
+	if (pi.dirMask & PlayerInput::DIR_UP) {
+		pi.dirMask &= ~PlayerInput::DIR_UP;
+		if (!g._dialogueChoiceSelected && g._dialogueSpeechIndex > 0) {
+			--g._dialogueSpeechIndex;
+		}
+	}
+}
+
+void Game::runDialogue() {
+	playMusic(kDialogueMusic);
+	checkCondition(_scriptDialogId && _scriptDialogFileName && _scriptDialogSprite1 && _scriptDialogSprite2, "A dialogue request names its step, its file and both speakers");
+	CHECK(_tempDecodeBuffer && _bitmapBuffer0 && _bitmapBuffer1.bits && _bitmapBuffer3.bits);
+	freeDialogueSprites();
+	_dialogueFrameSpriteData = loadFile(kFrameSpriteFile, 0, &_dialogueFrameSpriteDataSize);
+	for (int i = 0; i < kDialogueSpriteCount; ++i) {
+		loadDialogueSprite(i);
+	}
+	loadDialogueData(_scriptDialogFileName);
+	PlayerInput &pi = _stub->_pi;
+	pi.dirMask = 0;
+	pi.escape = false;
+	pi.enter = false;
+	if (_dialogueChoiceCounter == 0) {
+		// Nothing to say or choose: like a step without choices reached by a "Goto".
+		warning("Dialogue '%s' has no step '%s'", _scriptDialogFileName, _scriptDialogId);
+		return;
+	}
+	bool over = false;
+	while (!_stub->_quit && !over) {
+		handleDialogueInput(*this, pi);
+		if (pi.escape) {
+			pi.escape = false;
+			break;
+		}
+		if (pi.enter) {
+			pi.enter = false;
+			if (_dialogueChoiceCounter >= 2 && !_dialogueChoiceSelected) {
+				win16_sndPlaySound(kSpeechPlay, _dialogueChoiceSpeechSoundFile[_dialogueSpeechIndex]);
+				_dialogueChoiceSelected = 1;
+			} else {
+				// Lets a speech being said end at once.
+				win16_sndPlaySound(kSpeechStop);
+			}
+		}
+		if (_dialogueChoiceSelected && win16_sndPlaySound(kSpeechEnded) == 1 && !carryOutChoice(*this)) {
+			break;
+		}
+		redrawDialogueBackground();
+		redrawDialogueSprite(_dialogueSpriteIndex);
+		if (_dialogueSpriteIndex != kClosingAnimation) {
+			redrawDialogueTexts();
+		} else if (_dialogueSpriteCurrentFrameTable[kClosingAnimation] == 0) {
+			// Its last frame was just drawn: it is still shown for one update.
+			_dialogueEndedFlag = 1;
+			over = true;
+		}
+		_stub->updateScreen();
+		_stub->processEvents();
+		_stub->sleep(kCycleDelay);
+	}
+}
 
 void Game::handleDialogue() {
-	// Will run the conversation requested by the scripts and leave its result for them.
+	debug(DBG_DIALOGUE, "Game::handleDialogue()");
+	try {
+		runDialogue();
+	} catch (const CheckFailure &) {
+		// Reported already: the conversation ends, the game goes on.
+	}
+	unloadDialogueData();
+	free(_dialogueFrameSpriteData);
+	_dialogueFrameSpriteData = 0;
+	_dialogueFrameSpriteDataSize = 0;
+	freeDialogueSprites();
+	playMusic(_musicName);
+	// Keys pressed during the conversation must not reach the scripts.
+	memset(_keysPressed, 0, sizeof(_keysPressed));
 }

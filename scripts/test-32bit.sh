@@ -12,13 +12,22 @@ if [ "$(id -u)" -ne 0 ]; then
 	exit 1
 fi
 
-packages="build-essential cmake pkg-config libsdl1.2-dev libvorbis-dev libpng-dev libgtest-dev vorbis-tools sox"
-if [ ! -x "$root/usr/bin/cmake" ]; then
+packages="build-essential cmake pkg-config libsdl1.2-dev libvorbis-dev libpng-dev libgtest-dev vorbis-tools sox ffmpeg"
+if [ ! -x "$root/usr/bin/apt-get" ] || [ ! -f "$root/etc/debian_version" ]; then
 	rm -rf "$root"
 	debootstrap --arch=i386 --variant=minbase bookworm "$root" http://deb.debian.org/debian >/dev/null
-	cp /etc/resolv.conf "$root/etc/resolv.conf"
-	chroot "$root" /bin/bash -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $packages >/dev/null"
 fi
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+# Installs only what the userland still lacks, so a kept userland costs nothing.
+chroot "$root" /bin/bash -c "
+	missing=''
+	for p in $packages; do
+		dpkg-query -W -f='\${Status}' \$p 2>/dev/null | grep -q 'install ok installed' || missing=\"\$missing \$p\"
+	done
+	if [ -n \"\$missing\" ]; then
+		apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \$missing >/dev/null
+	fi
+"
 
 mkdir -p "$root/src"
 cleanup() {

@@ -89,6 +89,7 @@ void DialogueTest::SetUp() {
 
 void DialogueTest::TearDown() {
 	if (game) {
+		game->freeSceneTables();
 		game->deallocateTables();
 		game->_mixer->close();
 		game.reset();
@@ -149,7 +150,7 @@ void DialogueTest::start() {
 	g->_scriptDialogFileName = dialogFile.c_str();
 	g->_scriptDialogSprite1 = sprite1.c_str();
 	g->_scriptDialogSprite2 = sprite2.c_str();
-	stub.setUpdateHook([this](HeadlessStub &s, int n) {
+	stub.setUpdateHook([this](HeadlessStub &s, int) {
 		DialogueUpdate u;
 		u.speechIndex = g->_dialogueSpeechIndex;
 		u.choiceSelected = g->_dialogueChoiceSelected;
@@ -165,6 +166,8 @@ void DialogueTest::start() {
 		}
 		u.rms = std::sqrt(sum / sound.size());
 		updates.push_back(u);
+		// Counted per conversation: a test may run several on one platform.
+		const int n = (int)updates.size();
 		for (int keep : keepPictures) {
 			if (keep == n) {
 				pictures[n] = s.presentedPicture();

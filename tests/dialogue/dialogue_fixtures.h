@@ -62,7 +62,7 @@ struct ExpectedScreen {
 };
 
 class DialogueTest : public testing::Test {
-protected:
+public:
 	std::string root;
 	std::string data;
 	HeadlessStub stub;

@@ -10,9 +10,12 @@ enum {
 	kLineBufferSize = kMessageBufferSize + 16
 };
 
-static void writeLine(FILE *out, const char *prefix, const char *msg, const char *suffix) {
+// Formats into a buffer of its own and writes the whole line with one call.
+static void writeLine(FILE *out, const char *prefix, const char *suffix, const char *msg, va_list va) {
+	char buf[kMessageBufferSize];
+	vsnprintf(buf, sizeof(buf), msg, va);
 	char line[kLineBufferSize];
-	const int len = snprintf(line, sizeof(line), "%s%s%s", prefix, msg, suffix);
+	const int len = snprintf(line, sizeof(line), "%s%s%s", prefix, buf, suffix);
 	if (len > 0) {
 		fwrite(line, 1, MIN((size_t)len, sizeof(line) - 1), out);
 	}
@@ -20,33 +23,28 @@ static void writeLine(FILE *out, const char *prefix, const char *msg, const char
 }
 
 void warning(const char *msg, ...) {
-	char buf[kMessageBufferSize];
 	va_list va;
 	va_start(va, msg);
-	vsnprintf(buf, sizeof(buf), msg, va);
+	writeLine(stderr, "WARNING: ", "!\n", msg, va);
 	va_end(va);
-	writeLine(stderr, "WARNING: ", buf, "!\n");
 }
 
 void error(const char *msg, ...) {
-	char buf[kMessageBufferSize];
 	va_list va;
 	va_start(va, msg);
-	vsnprintf(buf, sizeof(buf), msg, va);
+	writeLine(stderr, "ERROR: ", "!\n", msg, va);
 	va_end(va);
-	writeLine(stderr, "ERROR: ", buf, "!\n");
 }
 
 void debug(uint16 cm, const char *msg, ...) {
+	// A channel outside the mask costs no formatting.
 	if ((cm & g_debugMask) == 0) {
 		return;
 	}
-	char buf[kMessageBufferSize];
 	va_list va;
 	va_start(va, msg);
-	vsnprintf(buf, sizeof(buf), msg, va);
+	writeLine(stdout, "", "\n", msg, va);
 	va_end(va);
-	writeLine(stdout, "", buf, "\n");
 }
 
 void checkFailed(const char *text) {

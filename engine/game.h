@@ -657,6 +657,37 @@ struct Game {
 	void loadCommonSprites();
 	void unloadCommonSprites();
 
+	// --- common images and the inventory (bag) screen ---
+	// A common file that is missing or damaged is reported and leaves its
+	// images absent (null), which the status overlays and the bag screen
+	// allow for; a block that cannot be allocated is reported and unwinds
+	// (CheckFailure), as the game cannot go on without it.
+	void loadGameOverOverlay();
+	void loadBagPicture();
+	void loadStatusImages();
+	// Points the image fields into the chain of size bytes at _corvaneSprData.
+	// False, with every image field left empty, when the chain does not hold
+	// all the images of this version.
+	bool assignStatusImages(uint32 size);
+
+	struct BagPosItem {
+		int x, y;
+	};
+	// Anchor points of the three action icons.
+	static const BagPosItem _bagPosItems[3];
+	// Draws into the panel picture, then shows it with its top-left corner at
+	// the screen position; the four slot frames stay in the picture.
+	void drawBagMenu(int xPosWnd, int yPosWnd);
+	// Top-left corner at (x, y), rows counted from the panel's top; nothing
+	// when the image is absent.
+	void drawBagImage(int x, int y, const uint8 *image);
+	// (mx, my) relative to the panel's top-left corner.
+	void handleBagClick(int mx, int my);
+	// Consumes the keys the panel acts on; false when one of them closes it.
+	bool handleBagKeys();
+	void advanceBagAnimations();
+	// --- end of common images and inventory screen block ---
+
 	// music and cut-scenes
 	void playMusic(const char *name);
 	void stopMusic();

@@ -138,6 +138,13 @@ void writeScene(const TempDir &data, const std::string &name, int objects) {
 		anim.objects.push_back(obj);
 	}
 	data.write("mov/" + name + ".mov", kit::writeMov(anim));
+
+	// The images every game loads at start, so that a test sees only the
+	// reports of the scene's own faults.
+	std::string err;
+	if (!kit::saveCommonFiles(data.path(), kit::sampleCommonFiles(false), &err)) {
+		throw std::runtime_error(err);
+	}
 }
 
 ChildResult runChild(const std::vector<std::string> &argv) {

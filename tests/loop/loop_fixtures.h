@@ -65,7 +65,8 @@ struct DebugMaskScope {
 // A playable scene for the loop: its description "<name>.SCN" shows the
 // picture ..\wgp\room.wgp (colour index = (x / 8 + y / 8) % 200 + 1, each
 // colour c a grey of value c) with the animation ..\mov\<name>.mov, which
-// has `objects` objects (none: the scene has no animation at all).
+// has `objects` objects (none: the scene has no animation at all). The
+// kit's sample common files go with it.
 void writeScene(const TempDir &data, const std::string &name, int objects = 1);
 // The palette index the room picture has at (x, y).
 int roomColour(int x, int y);

@@ -118,14 +118,14 @@ void Game::loadStatusImages() {
 		error("'%s' is shorter than its stream header announces", kStatusImagesFileName);
 		return;
 	}
-	_corvaneSprData = (uint8 *)malloc(outputSize ? outputSize : 1);
+	// Zeroed: a stream that ends before its announced size leaves zeros,
+	// not whatever the allocator handed out, for the chain walk to find;
+	// and a size a damaged header overstates costs no memory it never fills.
+	_corvaneSprData = (uint8 *)calloc(outputSize ? outputSize : 1, 1);
 	if (!_corvaneSprData) {
 		error("Unable to allocate corvane.spr buffer (%d bytes)", (int)outputSize);
 		throw CheckFailure{ "Unable to allocate corvane.spr buffer" };
 	}
-	// A stream that ends before its announced size leaves zeros, not
-	// whatever the allocator handed out, for the chain walk to find.
-	memset(_corvaneSprData, 0, outputSize);
 	// A corrupt stream is reported by the decoder.
 	if (decodeLzss(stream, streamSize, _corvaneSprData, outputSize) < 0 || !assignStatusImages(outputSize)) {
 		free(_corvaneSprData);

@@ -22,6 +22,9 @@ enum {
 	// An "End" with this result plays the closing animation instead of ending at once.
 	kClosingAnimationResult = 100,
 	kBlank = 32,
+	// The demo's first scene never shows its fifteenth object in drawing order.
+	kDemoSceneWithHiddenObject = 1,
+	kDemoHiddenObjectPosition = 14,
 	kSpeechPlay = 3,
 	kSpeechStop = 6,
 	kSpeechEnded = 22
@@ -218,7 +221,7 @@ void Game::redrawDialogueBackground() {
 		const SceneObjectFrame &frame = derefSceneObjectFrame(so->frameNumPrev);
 		char name[32];
 		snprintf(name, sizeof(name), "frame %d", so->frameNumPrev);
-		const bool hidden = _isDemo && _sceneNumber == 1 && i == 14;
+		const bool hidden = _isDemo && _sceneNumber == kDemoSceneWithHiddenObject && i == kDemoHiddenObjectPosition;
 		if (frame.data && expandImage(frame.data, frame.dataSize, name) && !hidden) {
 			const int row = (int16)(_bitmapBuffer1.h - so->yPrev - frame.hdr.h + 1);
 			if (so->flipPrev == 2) {

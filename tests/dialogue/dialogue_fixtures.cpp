@@ -24,24 +24,27 @@ kit::Image patternImage(int w, int h, int first, int count, int seed) {
 	return img;
 }
 
-std::vector<uint8> speechWav(int ms) {
+std::vector<uint8> speechWav(int ms, int channels) {
 	const int rate = 22050;
-	const int samples = rate * ms / 1000;
+	const int frames = rate * ms / 1000;
+	const int bytes = frames * channels * 2;
 	kit::ByteWriter w;
 	w.append((const uint8 *)"RIFF", 4);
-	w.u32(36 + samples * 2);
+	w.u32(36 + bytes);
 	w.append((const uint8 *)"WAVEfmt ", 8);
 	w.u32(16);
 	w.u16(1);
-	w.u16(1);
+	w.u16(channels);
 	w.u32(rate);
-	w.u32(rate * 2);
-	w.u16(2);
+	w.u32(rate * channels * 2);
+	w.u16(channels * 2);
 	w.u16(16);
 	w.append((const uint8 *)"data", 4);
-	w.u32(samples * 2);
-	for (int i = 0; i < samples; ++i) {
-		w.s16((int)(8000 * std::sin(i * 2 * 3.14159265358979 * 440 / rate)));
+	w.u32(bytes);
+	for (int i = 0; i < frames; ++i) {
+		for (int c = 0; c < channels; ++c) {
+			w.s16((int)(8000 * std::sin(i * 2 * 3.14159265358979 * 440 / rate)));
+		}
 	}
 	return w.bytes;
 }

@@ -32,8 +32,8 @@ int sceneColour(int x, int y);
 // An image whose pixels run through `count` palette indexes from `first`,
 // so that a flipped or shifted copy shows.
 kit::Image patternImage(int w, int h, int first, int count, int seed = 0);
-// A 16-bit mono PCM WAV file at 22050 Hz: a tone of `ms` milliseconds.
-std::vector<uint8> speechWav(int ms);
+// A 16-bit PCM WAV file at 22050 Hz: a tone of `ms` milliseconds.
+std::vector<uint8> speechWav(int ms, int channels = 1);
 
 // One screen update of the dialogue as the hook saw it.
 struct DialogueUpdate {

@@ -1,5 +1,7 @@
 // The dialogue screen as the player sees and hears it, run as its own loop
 // on the headless platform.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include "dialogue_fixtures.h"
 #include "audio/mixer.h"
@@ -14,6 +16,7 @@ protected:
 		DialogueTest::SetUp();
 		write("..\\wav\\short.wav", speechWav(120));
 		write("..\\wav\\long.wav", speechWav(3000));
+		write("..\\wav\\stereo.wav", speechWav(1000, 2));
 	}
 };
 
@@ -263,6 +266,37 @@ TEST_F(Screen, AWordWiderThanTheLineRunsOnAndIsCutAtTheTextAreaEdge) {
 	ExpectedScreen e;
 	e.lines = { { word, true }, { "Next", false } };
 	expectPicture(1, e, "long-word");
+}
+
+// Encodes a WAV file of the tone into an Ogg Vorbis music track.
+bool writeTrack(const std::string &wavPath, const std::string &oggPath) {
+	const std::string cmd = "oggenc -Q -o '" + oggPath + "' '" + wavPath + "'";
+	return std::system(cmd.c_str()) == 0;
+}
+
+TEST_F(Screen, TheDialogueMusicPlaysDuringTheConversationAndTheScenesAfterIt) {
+	writeDlg("intro End 1 x.wav -> One\nintro End 2 x.wav -> Two\n");
+	start();
+	const std::string wav = kit::dataPath(data, "..\\wav\\stereo.wav");
+	ASSERT_TRUE(writeTrack(wav, root + "/track04.ogg"));
+	ASSERT_TRUE(writeTrack(wav, root + "/track05.ogg"));
+	snprintf(g->_musicName, sizeof(g->_musicName), "%s", "..\\midi\\caves.mid");
+	g->playMusic(g->_musicName);
+	const int sceneMusic = g->_mixerMusicId;
+	ASSERT_TRUE(g->_mixer->isSoundPlaying(sceneMusic));
+	int dialogueMusic = -1;
+	bool scenePlayedMeanwhile = true;
+	actions[1] = [&] {
+		dialogueMusic = g->_mixerMusicId;
+		scenePlayedMeanwhile = g->_mixer->isSoundPlaying(sceneMusic);
+		pressEscape();
+	};
+	runDialogue();
+	EXPECT_NE(dialogueMusic, sceneMusic);
+	EXPECT_FALSE(scenePlayedMeanwhile);
+	EXPECT_FALSE(g->_mixer->isSoundPlaying(dialogueMusic));
+	EXPECT_TRUE(g->_mixer->isSoundPlaying(g->_mixerMusicId));
+	EXPECT_NE(g->_mixerMusicId, dialogueMusic);
 }
 
 } // namespace

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Writes the sample game's music into DIR: track03.ogg, the track the scene's
-# MIDI name selects. Without sox and oggenc the directory stays empty and the
-# game plays silently.
+# Writes the sample game's music into DIR, one looping track per scene, named
+# after the track its MIDI name selects: track03.ogg for the garden
+# ("..\midi\jungle1.mid"), track09.ogg for the room in the house
+# ("..\midi\merian1.mid"). Without sox and oggenc the directory stays empty
+# and the game plays silently.
+#
+# Every track is 22050 Hz stereo, the rate and layout the engine plays, and
+# peaks below half of full scale, so that an effect at full level on top of
+# it cannot clip.
 set -euo pipefail
 dir="$1"
 mkdir -p "$dir"
@@ -10,11 +16,26 @@ if ! command -v sox >/dev/null || ! command -v oggenc >/dev/null; then
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-notes=(C4 E4 G4 E4 F4 A4 C5 A4 G4 E4 D4 G3)
-parts=()
-for i in "${!notes[@]}"; do
-	sox -q -n -r 22050 -c 2 -b 16 "$work/n$i.wav" synth 0.35 pluck "${notes[$i]}" fade 0 0.35 0.1 vol 0.5
-	parts+=("$work/n$i.wav")
-done
-sox -q "${parts[@]}" "$work/track.wav"
-oggenc -Q -q 2 -o "$dir/track03.ogg" "$work/track.wav"
+
+# track NUMBER NOTE_SECONDS SYNTH_EFFECTS NOTE...: one note after another,
+# each made by "sox synth" with the note in place of %, then encoded.
+# -D: no dither, so that the silence between notes is silence.
+track() {
+	local number="$1" seconds="$2" effects="$3"
+	shift 3
+	local parts=() i=0 note
+	for note in "$@"; do
+		# shellcheck disable=SC2086 # the effects are words on purpose
+		sox -D -q -n -r 22050 -c 2 -b 16 "$work/t$number-$i.wav" synth "$seconds" ${effects//%/$note}
+		parts+=("$work/t$number-$i.wav")
+		i=$((i + 1))
+	done
+	sox -D -q "${parts[@]}" "$work/track$number.wav"
+	oggenc -Q -q 2 -o "$dir/track$number.ogg" "$work/track$number.wav"
+}
+
+# The garden: a plucked tune in C major, 4.2 seconds.
+track 03 0.35 "pluck % fade 0 0.35 0.1 vol 0.4" C4 E4 G4 E4 F4 A4 C5 A4 G4 E4 D4 G3
+# The room: slow soft notes in A minor, a sine on the left and a triangle on
+# the right, 4.8 seconds.
+track 09 0.6 "sine % triangle % fade 0.05 0.6 0.2 vol 0.4" A3 C4 E4 D4 C4 B3 G3 A3

@@ -1,12 +1,12 @@
 // The sample game's conversation with the owl, played by the headless
-// runner from an input script. The owl's scene, _03.SCN, is reached by no
-// exit yet, so the runs start there: a copy of the sample data names it
-// "-01.SCN", the start-up scene that wins over the garden's "_01.SCN".
+// runner from an input script. The runs start in the owl's scene, _03.SCN:
+// a copy of the sample data names it "-01.SCN", the start-up scene that
+// wins over the garden's "_01.SCN".
 //
 // The hero starts at (60, 420) and walks 4 pixels a tick from frame 3 while
 // Right is held; at x 272 he stands by the owl (x 300). Every screen update
-// of the dialogue screen counts as a frame of the runner. The runner does
-// not play the sound out, so each line is said until Enter cuts it short.
+// of the dialogue screen counts as a frame of the runner. Each line would
+// end with its voice, a second or more; Enter cuts it short well before.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "audio_output.h"
 #include "engine/game.h"
 #include "input_script.h"
 #include "startup/main_options.h"
@@ -30,6 +31,7 @@ const char *kRunnerUsage =
 	"  --screenshot-dir=DIR   Directory of the PNG files tick-NNNN.png (default '.')\n"
 	"  --full-size            Write the 640x480 picture, not the 320x240 device screen\n"
 	"  --summary=FILE         Write the summary of the last tick there, not on standard output\n"
+	"  --audio=FILE           Write what the game played as a 16-bit stereo WAV file\n"
 	"  --debug=CHANNELS       Trace channels: a number, or names joined by commas\n"
 	"                         (info, game, opcodes, res, dialogue, mixer, win16; default info)\n";
 
@@ -40,6 +42,7 @@ struct RunnerOptions {
 	std::string screenshotDir = ".";
 	bool fullSize = false;
 	std::string summaryPath;
+	std::string audioPath;
 	uint16 debugMask = DBG_INFO;
 };
 
@@ -122,6 +125,8 @@ bool parseRunnerOptions(int argc, char *argv[], RunnerOptions *ro, std::vector<c
 			ro->fullSize = true;
 		} else if (parseOption(arg, "summary=", &value)) {
 			ro->summaryPath = value;
+		} else if (parseOption(arg, "audio=", &value)) {
+			ro->audioPath = value;
 		} else if (parseOption(arg, "debug=", &value)) {
 			if (!parseDebugChannels(value, &ro->debugMask)) {
 				return false;
@@ -229,6 +234,11 @@ int main(int argc, char *argv[]) {
 	events.push_back(InputEvent{ ro.ticks, InputEvent::kQuit, 0, 0, 0 });
 	g_debugMask = ro.debugMask;
 
+	AudioOutput audio;
+	if (!ro.audioPath.empty() && !audio.openWav(ro.audioPath)) {
+		fprintf(stderr, "qxrun: cannot write audio '%s'\n", ro.audioPath.c_str());
+		return 2;
+	}
 	HeadlessStub stub;
 	Game *g = new Game(&stub, options.dataPath, options.savePath, options.musicPath);
 	std::string summary = "summary\ntick 0\nno frame was shown\n";
@@ -236,6 +246,9 @@ int main(int argc, char *argv[]) {
 	// Runs inside updateScreen, at the end of a tick: its scripts have run and
 	// the tables hold what the tick left.
 	stub.setUpdateHook([&](HeadlessStub &s, int frame) {
+		// The tick's sound is mixed as the device would have played it
+		// meanwhile, so that sounds end and the game sees them end.
+		audio.pullTick(s, frame);
 		summary = summarise(*g, frame, s.getTimeStamp());
 		if (ro.screenshotTicks.count(frame)) {
 			const RgbImage image = ro.fullSize ? s.presentedPicture() : s.deviceImage();
@@ -267,6 +280,10 @@ int main(int argc, char *argv[]) {
 	}
 	if (!screenshotsWritten && status == 0) {
 		status = 2;
+	}
+	if (!audio.closeWav()) {
+		fprintf(stderr, "qxrun: cannot write audio '%s'\n", ro.audioPath.c_str());
+		status = status ? status : 2;
 	}
 	return status;
 }

@@ -1,0 +1,71 @@
+#include "playthrough.h"
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kRunner = QX_BINARY_DIR "/tools/runner/qxrun";
+const std::string kSampleData = QX_BINARY_DIR "/game/data";
+
+} // namespace
+
+void Playthrough::SetUp() {
+	std::string templ = (fs::temp_directory_path() / "qxplay-XXXXXX").string();
+	ASSERT_NE(mkdtemp(&templ[0]), nullptr);
+	dir = templ;
+}
+
+void Playthrough::TearDown() {
+	std::error_code ec;
+	fs::remove_all(dir, ec);
+}
+
+std::string Playthrough::play(const std::string &input, int ticks, const std::vector<int> &shots, bool device,
+	const std::string &options) {
+	std::ofstream(dir + "/input.txt") << input;
+	std::ostringstream cmd;
+	cmd << kRunner << " --datapath=" << kSampleData << " --savepath=" << dir << " --musicpath=" << dir
+		<< " --ticks=" << ticks << " --input=" << dir << "/input.txt --screenshot-dir=" << dir
+		<< (device ? "" : " --full-size");
+	for (size_t i = 0; i < shots.size(); ++i) {
+		cmd << (i ? "," : " --screenshots=") << shots[i];
+	}
+	cmd << " " << options << " > " << dir << "/summary.txt 2> " << dir << "/stderr.txt";
+	EXPECT_EQ(std::system(cmd.str().c_str()), 0) << cmd.str();
+	std::ifstream err(dir + "/stderr.txt");
+	const std::string errors((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+	EXPECT_EQ(errors, "");
+	std::ifstream in(dir + "/summary.txt");
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+RgbImage Playthrough::shot(int frame) {
+	char name[32];
+	snprintf(name, sizeof(name), "/tick-%04d.png", frame);
+	RgbImage image;
+	EXPECT_TRUE(readPng(dir + name, &image)) << name;
+	return image;
+}
+
+std::string summaryLine(const std::string &summary, const std::string &start) {
+	const size_t at = summary.find("\n" + start);
+	if (at == std::string::npos) {
+		return "";
+	}
+	return summary.substr(at + 1, summary.find('\n', at + 1) - at - 1);
+}
+
+std::string objectState(const std::string &summary, const std::string &name) {
+	const std::regex line("object \\d+ '" + name + "' class '\\w+' (state -?\\d+ x -?\\d+ y -?\\d+) .* (mode \\d+)");
+	std::smatch m;
+	for (std::sregex_iterator it(summary.begin(), summary.end(), line), end; it != end; ++it) {
+		return (*it)[1].str() + " " + (*it)[2].str();
+	}
+	return "no object " + name;
+}

@@ -460,6 +460,10 @@ struct Game {
 	// A frame that is corrupt or does not fit the decode buffer is reported
 	// and left out (it still counts as drawn for the masks).
 	void redrawObjects();
+	// Draws the objects in state 1 or 2 in depth order with the foreground masks
+	// between them. With tickStart, each object as its tick began (statePrev,
+	// frameNumPrev, xPrev, yPrev, flipPrev), as the dialogue screen shows the scene.
+	void drawSceneObjects(bool tickStart);
 	// Expands one image stream into _tempDecodeBuffer. False, reported with
 	// the name, when the stream is corrupt, expands past the buffer or holds
 	// fewer pixels than its image header announces.

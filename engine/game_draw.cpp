@@ -283,21 +283,25 @@ void Game::drawOverlays() {
 }
 
 // Outside this call the composed picture always equals the clean background.
-void Game::redrawObjects() {
-	CHECK(_bitmapBuffer1.bits != 0 && _bitmapBuffer3.bits != 0);
+void Game::drawSceneObjects(bool tickStart) {
 	sortObjects();
 	int previous = -1;
 	for (int i = 0; i < _sceneObjectsCount; ++i) {
 		const SceneObject *so = _sortedSceneObjectsTable[i];
-		if (so->state != 1 && so->state != 2) {
+		const int state = tickStart ? so->statePrev : so->state;
+		if (state != 1 && state != 2) {
 			continue;
 		}
 		if (previous != -1) {
 			redrawObjectBoxes(previous, i);
 		}
-		const SceneObjectFrame &frame = derefSceneObjectFrame(so->frameNum);
+		const int frameNum = tickStart ? so->frameNumPrev : so->frameNum;
+		const int x = tickStart ? so->xPrev : so->x;
+		const int y = tickStart ? so->yPrev : so->y;
+		const int flip = tickStart ? so->flipPrev : so->flip;
+		const SceneObjectFrame &frame = derefSceneObjectFrame(frameNum);
 		char name[32];
-		snprintf(name, sizeof(name), "frame %d", so->frameNum);
+		snprintf(name, sizeof(name), "frame %d", frameNum);
 		// A frame without an image (a table filled by hand) draws nothing.
 		const bool drawable = frame.data && expandImage(frame.data, frame.dataSize, name);
 		// The demo's first scene never shows its fifteenth object in drawing
@@ -305,11 +309,11 @@ void Game::redrawObjects() {
 		const bool hidden = _isDemo && _sceneNumber == kDemoSceneWithHiddenObject && i == kDemoHiddenObjectPosition;
 		if (drawable && !hidden) {
 			// The frame's top row goes on screen row y.
-			const int row = (int16)(_bitmapBuffer1.h - so->y - frame.hdr.h + 1);
-			if (so->flip == 2) {
-				drawObjectVerticalFlip(so->x, row, _tempDecodeBuffer, &_bitmapBuffer1);
+			const int row = (int16)(_bitmapBuffer1.h - y - frame.hdr.h + 1);
+			if (flip == 2) {
+				drawObjectVerticalFlip(x, row, _tempDecodeBuffer, &_bitmapBuffer1);
 			} else {
-				drawObject(so->x, row, _tempDecodeBuffer, &_bitmapBuffer1);
+				drawObject(x, row, _tempDecodeBuffer, &_bitmapBuffer1);
 			}
 		}
 		previous = i;
@@ -318,6 +322,11 @@ void Game::redrawObjects() {
 		// The masks in front of the nearest object.
 		redrawObjectBoxes(previous, previous);
 	}
+}
+
+void Game::redrawObjects() {
+	CHECK(_bitmapBuffer1.bits != 0 && _bitmapBuffer3.bits != 0);
+	drawSceneObjects(false);
 	if (_sceneNumber != kSceneNumberWithoutOverlays && _sceneObjectsCount != 0) {
 		drawOverlays();
 	}

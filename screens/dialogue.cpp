@@ -22,9 +22,6 @@ enum {
 	// An "End" with this result plays the closing animation instead of ending at once.
 	kClosingAnimationResult = 100,
 	kBlank = 32,
-	// The demo's first scene never shows its fifteenth object in drawing order.
-	kDemoSceneWithHiddenObject = 1,
-	kDemoHiddenObjectPosition = 14,
 	kSpeechPlay = 3,
 	kSpeechStop = 6,
 	kSpeechEnded = 22
@@ -208,33 +205,7 @@ void Game::freeDialogueSprites() {
 // started with, masks included, then darkened.
 void Game::redrawDialogueBackground() {
 	debug(DBG_DIALOGUE, "Game::redrawDialogueBackground()");
-	sortObjects();
-	int previous = -1;
-	for (int i = 0; i < _sceneObjectsCount; ++i) {
-		const SceneObject *so = _sortedSceneObjectsTable[i];
-		if (so->statePrev != 1 && so->statePrev != 2) {
-			continue;
-		}
-		if (previous != -1) {
-			redrawObjectBoxes(previous, i);
-		}
-		const SceneObjectFrame &frame = derefSceneObjectFrame(so->frameNumPrev);
-		char name[32];
-		snprintf(name, sizeof(name), "frame %d", so->frameNumPrev);
-		const bool hidden = _isDemo && _sceneNumber == kDemoSceneWithHiddenObject && i == kDemoHiddenObjectPosition;
-		if (frame.data && expandImage(frame.data, frame.dataSize, name) && !hidden) {
-			const int row = (int16)(_bitmapBuffer1.h - so->yPrev - frame.hdr.h + 1);
-			if (so->flipPrev == 2) {
-				drawObjectVerticalFlip(so->xPrev, row, _tempDecodeBuffer, &_bitmapBuffer1);
-			} else {
-				drawObject(so->xPrev, row, _tempDecodeBuffer, &_bitmapBuffer1);
-			}
-		}
-		previous = i;
-	}
-	if (previous != -1) {
-		redrawObjectBoxes(previous, previous);
-	}
+	drawSceneObjects(true);
 	_stub->copyRect(0, 0, kGameScreenWidth, kGameScreenHeight, _bitmapBuffer1.bits, _bitmapBuffer1.pitch, false);
 	const Rect &r = _dialogueBackgroundRect;
 	_stub->darkenRect(r.x, r.y, r.w, r.h);

@@ -1,5 +1,6 @@
 // The scene description parser: reads a whole SCN text in one pass, line by
 // line, and fills the scene tables through the resource loaders.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -90,14 +91,26 @@ int getNextToken(char **s) {
 	return _currentToken;
 }
 
-// A text that cannot be converted is reported; the value is what the conversion gave.
+// A text that cannot be converted is reported; the value is what the
+// conversion gave, held within the range of int as on a 32-bit machine.
 int getToken_Int() {
 	char *end;
 	const long value = strtol(_currentTokenStr, &end, 0);
 	if (end == _currentTokenStr || *end != 0) {
 		error("Parse error for integer '%s'", _currentTokenStr);
 	}
-	return (int)value;
+	return (int)CLIP(value, (long)INT_MIN, (long)INT_MAX);
+}
+
+// The text counts from 1. The lowest int has no predecessor: it gives -1,
+// which no table accepts and which keeps its low 16 bits.
+int fromOneBased(long n) {
+	return (n > INT_MIN && n <= INT_MAX) ? (int)n - 1 : -1;
+}
+
+// A 16-bit field moved by a value of the text: it keeps the low 16 bits of the sum.
+int16 addWrapped(int16 field, int value) {
+	return (int16)(uint16)((uint32)field + (uint32)value);
 }
 
 int getNextToken_Int(char **s) {
@@ -117,7 +130,7 @@ int getNextToken_ArrayIndex(char **s) {
 	if (end == _currentTokenStr + 1) {
 		error("Parse error for array index '%s'", _currentTokenStr);
 	}
-	return (int)value - 1;
+	return fromOneBased(value);
 }
 
 // "(x,y)" read from the text itself, not from a token. On an error the parse
@@ -382,7 +395,7 @@ void Game::parse_BoxDescription(char **s, int token) {
 		_currentState = kParserStateDef;
 		return;
 	}
-	const int group = getToken_Int() - 1;
+	const int group = fromOneBased(getToken_Int());
 	const int index = (group >= 0 && group < NUM_BOXES) ? _boxesCountTable[group] : 0;
 	Box *b = &derefBox(group, index);
 	const int mode = getNextToken(s);
@@ -448,10 +461,10 @@ void Game::parse_Object(char **s, int token, int anim) {
 		getNextToken_Coord(s, &so->xInit, &so->yInit);
 		break;
 	case kParserTokenAddCoordX:
-		so->xInit = (int16)(so->xInit + getNextToken_Int(s));
+		so->xInit = addWrapped(so->xInit, getNextToken_Int(s));
 		break;
 	case kParserTokenAddCoordY:
-		so->yInit = (int16)(so->yInit + getNextToken_Int(s));
+		so->yInit = addWrapped(so->yInit, getNextToken_Int(s));
 		break;
 	case kParserTokenCoordX:
 		so->xInit = (int16)getNextToken_Int(s);
@@ -464,12 +477,12 @@ void Game::parse_Object(char **s, int token, int anim) {
 		break;
 	// The text counts motions and frames from 1.
 	case kParserTokenMove:
-		so->motionNum = (int16)(getNextToken_Int(s) - 1);
+		so->motionNum = (int16)fromOneBased(getNextToken_Int(s));
 		so->motionFrameNum = 0;
 		break;
 	case kParserTokenCel:
-		so->motionNum = (int16)(getNextToken_Int(s) - 1);
-		so->motionFrameNum = (int16)(getNextToken_Int(s) - 1);
+		so->motionNum = (int16)fromOneBased(getNextToken_Int(s));
+		so->motionFrameNum = (int16)fromOneBased(getNextToken_Int(s));
 		break;
 	case kParserTokenMirror:
 		switch (getNextToken(s)) {

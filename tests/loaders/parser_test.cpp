@@ -146,8 +146,9 @@ TEST(ParseScn, EveryCompareOperator) {
 }
 
 TEST(ParseScn, VariableIndexOutsideTheTableUnwinds) {
-	SceneWorld world({ scn({ "GlobalMemory [311] == 0 -> SceneNumber 1", "End" }), scn({ "GlobalMemory [0] == 0 -> SceneNumber 1", "End" }) });
-	for (int i = 0; i < 2; ++i) {
+	SceneWorld world({ scn({ "GlobalMemory [311] == 0 -> SceneNumber 1", "End" }), scn({ "GlobalMemory [0] == 0 -> SceneNumber 1", "End" }),
+		scn({ "GlobalMemory [-2147483648] == 0 -> SceneNumber 1", "End" }) });
+	for (int i = 0; i < 3; ++i) {
 		const std::string err = world.parseUnwinding(i);
 		EXPECT_NE(err.find("var >= 0 && var < Game::NUM_VARS"), std::string::npos) << err;
 	}
@@ -328,6 +329,14 @@ TEST(ParseScn, BoxLinesFillTheNextBoxOfTheirGroup) {
 	EXPECT_EQ(g._boxesTable[19][0].y2, 479);
 }
 
+TEST(ParseScn, BoxGroupsOutsideTheTableUnwind) {
+	SceneWorld world({ scn({ "Box", "-2147483648 Enable (0,0) (1,1)", "BoxEnd", "End" }), scn({ "Box", "21 Enable (0,0) (1,1)", "BoxEnd", "End" }) });
+	for (int i = 0; i < 2; ++i) {
+		const std::string err = world.parseUnwinding(i);
+		EXPECT_NE(err.find("i >= 0 && i < NUM_BOXES && j >= 0 && j < 10"), std::string::npos) << err;
+	}
+}
+
 // A section of n lines made by line(i).
 std::string section(const std::string &open, int n, const std::function<std::string(int)> &line, const std::string &close) {
 	std::vector<std::string> lines = { open };
@@ -383,6 +392,12 @@ TEST(ParseScn, ObjectPropertyLines) {
 		{ "Depth 30", [](const SceneObject &o) { EXPECT_EQ(o.zInit, 30); }, "" },
 		{ "Cel 2 4\r\nMove 3", [](const SceneObject &o) { EXPECT_EQ(o.motionNum, 2); EXPECT_EQ(o.motionFrameNum, 0); }, "" },
 		{ "Cel 2 4", [](const SceneObject &o) { EXPECT_EQ(o.motionNum, 1); EXPECT_EQ(o.motionFrameNum, 3); }, "" },
+		// Values at the ends of int keep the low 16 bits of the game's arithmetic.
+		{ "Coord (5,6)\r\nAddCoordX 2147483647\r\nAddCoordY -2147483648", [](const SceneObject &o) { EXPECT_EQ(o.xInit, 4); EXPECT_EQ(o.yInit, 6); }, "" },
+		{ "AddCoordX 99999999999", [](const SceneObject &o) { EXPECT_EQ(o.xInit, -1); }, "" },
+		{ "Move -2147483648", [](const SceneObject &o) { EXPECT_EQ(o.motionNum, -1); EXPECT_EQ(o.motionFrameNum, 0); }, "" },
+		{ "Cel -2147483648 -2147483648", [](const SceneObject &o) { EXPECT_EQ(o.motionNum, -1); EXPECT_EQ(o.motionFrameNum, -1); }, "" },
+		{ "Cel 2147483647 -2147483647", [](const SceneObject &o) { EXPECT_EQ(o.motionNum, -2); EXPECT_EQ(o.motionFrameNum, 0); }, "" },
 		{ "Mirror X", [](const SceneObject &o) { EXPECT_EQ(o.flipInit, 1); }, "" },
 		{ "Mirror Y", [](const SceneObject &o) { EXPECT_EQ(o.flipInit, 2); }, "" },
 		{ "Mirror XY", [](const SceneObject &o) { EXPECT_EQ(o.flipInit, 3); }, "" },
@@ -425,9 +440,10 @@ TEST(ParseScn, ObjectPropertyLines) {
 }
 
 TEST(ParseScn, ObjectVariableAndStatusIndexesOutsideTheirTablesUnwind) {
-	const char *lines[] = { "Memory [11] 3", "Memory [0] 3", "Memory 3 3", "LoadStatus [201]" };
-	const char *messages[] = { "var >= 0 && var < 10", "var >= 0 && var < 10", "Parse error for array index '3'", "i >= 0 && i < NUM_SCENE_OBJECT_STATUS" };
-	for (int i = 0; i < 4; ++i) {
+	const char *lines[] = { "Memory [11] 3", "Memory [0] 3", "Memory 3 3", "LoadStatus [201]", "Memory [-2147483648] 3", "LoadStatus [99999999999]" };
+	const char *messages[] = { "var >= 0 && var < 10", "var >= 0 && var < 10", "Parse error for array index '3'", "i >= 0 && i < NUM_SCENE_OBJECT_STATUS",
+		"var >= 0 && var < 10", "i >= 0 && i < NUM_SCENE_OBJECT_STATUS" };
+	for (int i = 0; i < 6; ++i) {
 		SCOPED_TRACE(lines[i]);
 		SceneWorld world({ kAnimationsAB + scn({ "Object: A1", lines[i], "ObjectEnd", "End" }) });
 		const std::string err = world.parseUnwinding(0);

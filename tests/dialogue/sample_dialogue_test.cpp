@@ -166,7 +166,7 @@ TEST_F(SampleDialogue, AFriendlyAnswerPlaysTheClosingHeartsAndTheOwlFliesOff) {
 		"at 72 tap lalt\n"
 		"at 76 tap lalt\n"
 		"at 80 tap lalt\n"
-		"at 84 tap lalt\n", 100, { 86 });
+		"at 84 tap lalt\n", 170, { 86 });
 	// The hearts, centred on the screen, without any text.
 	const RgbImage hearts = shot(86);
 	if (!hearts.empty()) {
@@ -175,6 +175,7 @@ TEST_F(SampleDialogue, AFriendlyAnswerPlaysTheClosingHeartsAndTheOwlFliesOff) {
 		EXPECT_EQ(countColour(hearts, kSelectedText, 10, 170), 0);
 		EXPECT_EQ(countColour(hearts, kUnselectedText, 10, 170), 0);
 	}
+	// Flown off, three seconds on it is out of sight and gone.
 	const std::string owlState = objectLine(summary, "OWL");
 	EXPECT_NE(owlState.find("state 0 "), std::string::npos) << owlState;
 }

@@ -10,6 +10,18 @@ const uint32 kPath = 0xC8B482;
 const uint32 kHeroPortraitSky = 0xA3C8EB;
 const uint32 kOwlPortraitNight = 0x50506E;
 const uint32 kHeartRed = 0xDC323C;
+const uint32 kDuskSky = 0x2A2350;
+
+// How many pixels of a colour lie in the rectangle x1..x2, y1..y2.
+int countIn(const Look &look, uint32 colour, int x1, int y1, int x2, int y2) {
+	int n = 0;
+	for (int y = y1; y <= y2; ++y) {
+		for (int x = x1; x <= x2; ++x) {
+			n += look.at(x, y) == colour;
+		}
+	}
+	return n;
+}
 
 // Left from the start: the hero reaches the gate, x 0, at frame 19 and
 // comes in at the east end of the owl's lawn, x 612, still walking west; he
@@ -33,13 +45,14 @@ TEST_F(Playthrough, TheOwlBeyondTheGardensGateTalksAndFliesOffAfterAFriendlyAnsw
 		"at 220 release right\n"
 		"at 222 press left\n"  // and back through the gate, where the owl is gone
 		"at 240 release left\n";
-	const std::string summary = play(input, 245, { 18, 20, 92, 100, 121, 140, 214 });
+	const std::string summary = play(input, 245, { 18, 20, 92, 100, 121, 140, 145, 214 });
 
 	const Look gate{ shot(18), "owl-gate" };
 	EXPECT_EQ(gate.at(10, 10), kGardenSky) << gate.where();
 	EXPECT_EQ(gate.at(10, 440), kShirt) << "the hero is not by the gate" << gate.where();
-	// The owl's lawn lies under the same sky as the garden's.
+	// The owl's lawn is a scene of its own, under a dusk sky.
 	const Look arrived{ shot(20), "owl-arrived" };
+	EXPECT_EQ(arrived.at(10, 10), kDuskSky) << arrived.where();
 	EXPECT_EQ(arrived.at(622, 440), kShirt) << "the hero did not come in at the east end" << arrived.where();
 	EXPECT_EQ(arrived.at(313, 450), kOwlBrown) << arrived.where();
 	const Look byTheOwl{ shot(92), "owl-by-the-owl" };
@@ -50,9 +63,15 @@ TEST_F(Playthrough, TheOwlBeyondTheGardensGateTalksAndFliesOffAfterAFriendlyAnsw
 	EXPECT_NE(asks.at(23, 192), kHeroPortraitSky) << asks.where();
 	const Look hearts{ shot(121), "owl-hearts" };
 	EXPECT_EQ(hearts.at(320, 238), kHeartRed) << hearts.where();
+	// It flies off up and east, six pixels right and four up a tick, its
+	// wings beating: gone from its seat, on its way over the hills.
 	const Look flown{ shot(140), "owl-flown" };
 	EXPECT_EQ(flown.at(313, 450), kPath) << "the owl is still there" << flown.where();
 	EXPECT_EQ(flown.at(346, 440), kShirt) << flown.where();
+	EXPECT_GT(countIn(flown, kOwlBrown, 380, 360, 440, 410), 40) << "the owl is not flying" << flown.where();
+	const Look farther{ shot(145), "owl-farther" };
+	EXPECT_EQ(countIn(farther, kOwlBrown, 380, 370, 410, 410), 0) << farther.where();
+	EXPECT_GT(countIn(farther, kOwlBrown, 410, 340, 470, 390), 40) << "the owl stopped" << farther.where();
 
 	const Look home{ shot(214), "owl-home" };
 	EXPECT_EQ(home.at(301, 452), kKeyGold) << "not the garden" << home.where();

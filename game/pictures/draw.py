@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""Draws the sample game's later scenes and their sprites as indexed PNG files.
+
+    draw.py OUTDIR
+
+writes into OUTDIR the pictures of the owl's lawn at dusk (dusk.png), the
+orchard beyond it (orchard.png) and the hero's home at night (home.png), and
+the frames of the animations that live there: the owl's flight, the wasps,
+their nest, the sling's stone, the apple and the fireflies of the ending.
+
+Every picture and frame shares the palette entries 1 to 37 of the garden
+(the sprites, the bag and the status display are drawn with them, whatever
+the scene below); a picture's own colours start at 40. The drawing is plain
+integer arithmetic, so the files are the same on every build.
+"""
+import struct
+import sys
+import zlib
+
+# The shared entries, as in game/pictures/garden.png.
+SHARED = [
+    0x000000, 0x4682C8, 0x538CCD, 0x6096D2, 0x6EA0D7, 0x7BAADC, 0x88B4E1, 0x96BEE6,
+    0xA3C8EB, 0xB0D2F0, 0xBEDCF5, 0x78AA6E, 0x5A9650, 0x50A03C, 0x3C822D, 0xC8B482,
+    0xE6D7B4, 0xC8B996, 0xAA3C32, 0x822823, 0xFAE678, 0x5A3C28, 0x785032, 0x6E4B28,
+    0x287828, 0x46963C, 0xF0F0EB, 0xDC323C, 0xFAD23C, 0xFFDC50, 0xFFF0A0, 0x28283C,
+    0x50506E, 0xE68C32, 0xAA5A1E, 0xFAFAFA, 0xE1E6F0, 0x141414,
+]
+PATH = 15        # the pale path, the same in the garden and beyond
+DARK_WOOD = 21
+OWL_BROWN = 22
+GOLD = 28
+MOON = 30
+STAR = 35
+INK = 37
+RED = 27
+YELLOW = 29
+STONE_GREY = 36
+
+
+def palette(own):
+    """The shared entries, then black up to 39, then the picture's own from 40."""
+    colours = SHARED + [0] * (40 - len(SHARED)) + own
+    return colours + [0] * (256 - len(colours))
+
+
+class Canvas:
+    def __init__(self, w, h, fill=0):
+        self.w, self.h = w, h
+        self.px = [[fill] * w for _ in range(h)]
+
+    def put(self, x, y, c):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.px[y][x] = c
+
+    def rect(self, x1, y1, x2, y2, c):
+        """Fills columns x1..x2 and rows y1..y2, bounds included."""
+        for y in range(max(y1, 0), min(y2, self.h - 1) + 1):
+            for x in range(max(x1, 0), min(x2, self.w - 1) + 1):
+                self.px[y][x] = c
+
+    def ellipse(self, cx, cy, rx, ry, c):
+        for y in range(cy - ry, cy + ry + 1):
+            for x in range(cx - rx, cx + rx + 1):
+                if (x - cx) ** 2 * ry * ry + (y - cy) ** 2 * rx * rx <= rx * rx * ry * ry:
+                    self.put(x, y, c)
+
+    def triangle(self, apex_x, apex_y, base_y, half_width, c):
+        """An upright triangle: apex on top, a flat base below it."""
+        for y in range(apex_y, base_y + 1):
+            half = half_width * (y - apex_y) // max(base_y - apex_y, 1)
+            for x in range(apex_x - half, apex_x + half + 1):
+                self.put(x, y, c)
+
+    def bands(self, y1, y2, colours):
+        """Horizontal bands from y1 to y2, one per colour, top to bottom."""
+        n = len(colours)
+        for y in range(y1, y2 + 1):
+            c = colours[min((y - y1) * n // (y2 - y1 + 1), n - 1)]
+            for x in range(self.w):
+                self.px[y][x] = c
+
+    def stars(self, y_limit, count, seed):
+        state = seed
+        for _ in range(count):
+            state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+            x = state % self.w
+            state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+            y = state % y_limit
+            self.put(x, y, STAR)
+
+    def save(self, path, colours):
+        raw = b"".join(b"\x00" + bytes(row) for row in self.px)
+        plte = b"".join(struct.pack(">I", c)[1:] for c in colours)
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 3, 0, 0, 0)))
+            f.write(chunk(b"PLTE", plte))
+            f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+            f.write(chunk(b"IEND", b""))
+
+
+def tree(c, x, ground, height, trunk, crown):
+    c.rect(x - 5, ground - height // 2, x + 5, ground, trunk)
+    c.ellipse(x, ground - height // 2 - height // 4, height // 3, height // 3, crown)
+
+
+def lawn(c, grass, path_rows=(440, 470)):
+    """The ground the hero walks on: rows 372 to 479, a pale path across it."""
+    c.bands(372, 479, grass)
+    c.rect(0, path_rows[0], 639, path_rows[1], PATH)
+
+
+# The owl's lawn at dusk: a sky fading from violet to a last orange glow
+# over dark hills, a rising moon, an old oak where the owl lives, and the
+# pale path running on west.
+DUSK_OWN = [0x2A2350, 0x3C2C64, 0x5A3470, 0x7C3C6E, 0xA0466A, 0xC85A5A, 0xE6824B,
+            0x3A2A46, 0x2C3A32, 0x3E5A3C, 0x4A6A44, 0x241C2A]
+
+
+def dusk():
+    c = Canvas(640, 480)
+    c.bands(0, 330, [40, 41, 42, 43, 44, 45, 46])
+    c.stars(120, 40, 7)
+    c.ellipse(520, 70, 22, 22, MOON)
+    c.ellipse(530, 64, 18, 18, 41)  # the moon is a crescent
+    for i, x in enumerate(range(-40, 700, 120)):
+        c.ellipse(x, 360, 90, 40 + (i % 3) * 12, 47)
+    lawn(c, [48, 49, 50])
+    tree(c, 90, 400, 220, 51, 48)
+    tree(c, 600, 392, 160, 51, 48)
+    return c, palette(DUSK_OWN)
+
+
+# The orchard, west of the owl's lawn, in the last light: an apple tree to
+# the east, a great oak in the west whose low branch holds the wasps' nest
+# over the path, and the way home at the lawn's west end.
+ORCHARD_OWN = [0x1E2446, 0x2E3060, 0x46407A, 0x6A5088, 0x3A4A34, 0x4E6440, 0x5C7A4C,
+               0x4A3020, 0x2E4A2A, 0x3C6432, 0x44703A]
+
+
+def orchard():
+    c = Canvas(640, 480)
+    c.bands(0, 371, [40, 41, 42, 43])
+    c.stars(200, 60, 11)
+    lawn(c, [44, 45, 46])
+    # The oak: its trunk stands off the path, its branch reaches over it.
+    c.rect(40, 160, 70, 439, 47)
+    c.rect(70, 200, 250, 214, 47)
+    c.ellipse(110, 150, 110, 70, 48)
+    c.ellipse(220, 180, 60, 36, 49)
+    # The apple tree, its crown full of leaves that hide the apple.
+    c.rect(470, 250, 486, 439, 47)
+    c.ellipse(478, 230, 70, 54, 49)
+    for x, y in ((440, 210), (500, 200), (520, 250), (450, 255)):
+        c.ellipse(x, y, 4, 4, 50)
+    return c, palette(ORCHARD_OWN)
+
+
+# The hero's home at night: a cottage with lit windows under the stars,
+# the path leading up to its door.
+HOME_OWN = [0x141C3C, 0x1E2A52, 0x2A3A68, 0x2A3A2A, 0x34483A, 0x3E5646, 0x6A3C2A,
+            0x8C5032, 0x4A2A24, 0xF5C85A]
+
+
+def home():
+    c = Canvas(640, 480)
+    c.bands(0, 371, [40, 41, 42])
+    c.stars(300, 120, 5)
+    c.ellipse(90, 80, 26, 26, MOON)
+    lawn(c, [43, 44, 45])
+    # The cottage.
+    c.rect(300, 230, 540, 371, 47)
+    c.triangle(420, 150, 230, 140, 46)
+    c.rect(400, 300, 440, 371, 48)
+    c.rect(330, 260, 370, 295, 49)
+    c.rect(470, 260, 510, 295, 49)
+    c.rect(490, 170, 506, 215, 48)
+    return c, palette(HOME_OWN)
+
+
+def sprite(w, h):
+    return Canvas(w, h, 0)
+
+
+def owl_flying(wings_up):
+    """The owl in flight, 40x30: its body as it sits, its wings spread."""
+    c = sprite(40, 30)
+    c.ellipse(20, 16, 7, 10, OWL_BROWN)
+    c.ellipse(20, 19, 4, 6, 16)
+    c.put(17, 11, GOLD)
+    c.put(23, 11, GOLD)
+    c.put(17, 12, INK)
+    c.put(23, 12, INK)
+    for side in (-1, 1):
+        for i in range(13):
+            lift = (12 - i) * 2 // 3 if wings_up else (i * 2) // 3
+            top = 14 - lift if wings_up else 12 + lift
+            for y in range(top, top + 4):
+                c.put(20 + side * (7 + i), y, DARK_WOOD if i > 9 else OWL_BROWN)
+    return c
+
+
+def wasps(phase):
+    """The swarm, 28x18: a few wasps, striped yellow and ink, wings flickering."""
+    c = sprite(28, 18)
+    spots = ((3, 4), (13, 2), (21, 6), (7, 12), (18, 13)) if phase == 0 else \
+        ((5, 6), (14, 4), (22, 3), (4, 13), (19, 11))
+    for x, y in spots:
+        c.rect(x, y, x + 4, y + 2, YELLOW)
+        c.put(x + 1, y + 1, INK)
+        c.put(x + 3, y + 1, INK)
+        c.put(x + 2, y - 1 - phase, STAR)
+    return c
+
+
+def nest(broken):
+    """The grey paper nest, 30x36 hanging; split open on the ground, 36x14."""
+    if broken:
+        c = sprite(36, 14)
+        c.ellipse(10, 8, 9, 5, STONE_GREY)
+        c.ellipse(26, 9, 9, 4, 17)
+        return c
+    c = sprite(30, 36)
+    c.rect(14, 0, 15, 4, DARK_WOOD)
+    c.ellipse(15, 20, 13, 15, 17)
+    for y in range(10, 34, 5):
+        c.rect(5, y, 25, y, STONE_GREY)
+    c.ellipse(15, 30, 3, 2, INK)
+    return c
+
+
+def stone():
+    c = sprite(6, 6)
+    c.ellipse(2, 2, 2, 2, STONE_GREY)
+    c.put(3, 3, 17)
+    return c
+
+
+def apple():
+    c = sprite(12, 14)
+    c.ellipse(6, 8, 5, 5, RED)
+    c.rect(6, 0, 6, 3, DARK_WOOD)
+    c.rect(7, 1, 9, 2, 24)
+    c.put(4, 6, STAR)
+    return c
+
+
+def fireflies(phase):
+    c = sprite(60, 40)
+    for i, (x, y) in enumerate(((5, 30), (20, 8), (34, 22), (50, 5), (56, 34))):
+        if (i + phase) % 3 != 0:
+            c.put(x, y, YELLOW)
+            c.put(x + 1, y, MOON)
+    return c
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: draw.py OUTDIR")
+    out = sys.argv[1]
+    shared = palette([])
+    for name, (canvas, colours) in (("dusk", dusk()), ("orchard", orchard()), ("home", home())):
+        canvas.save(f"{out}/{name}.png", colours)
+    frames = {
+        "owl-fly-up": owl_flying(True), "owl-fly-down": owl_flying(False),
+        "wasps1": wasps(0), "wasps2": wasps(1),
+        "nest": nest(False), "nest-broken": nest(True),
+        "stone": stone(), "apple": apple(),
+        "fireflies1": fireflies(0), "fireflies2": fireflies(1), "fireflies3": fireflies(2),
+    }
+    for name, canvas in frames.items():
+        canvas.save(f"{out}/{name}.png", shared)
+
+
+if __name__ == "__main__":
+    main()

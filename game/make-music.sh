@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Writes the sample game's music into DIR, one looping track per scene, named
+# make-music.sh DATADIR MUSICDIR (run by "qxkit build"): writes the sample
+# game's music into MUSICDIR, one looping track per scene, named
 # after the track its MIDI name selects: track03.ogg for the garden
 # ("..\midi\jungle1.mid"), track09.ogg for the room in the house
 # ("..\midi\merian1.mid"). Without sox and oggenc the directory stays empty
@@ -9,7 +10,7 @@
 # peaks below half of full scale, so that an effect at full level on top of
 # it cannot clip.
 set -euo pipefail
-dir="$1"
+dir="$2"
 mkdir -p "$dir"
 if ! command -v sox >/dev/null || ! command -v oggenc >/dev/null; then
 	exit 0
@@ -31,7 +32,7 @@ track() {
 		i=$((i + 1))
 	done
 	sox -D -q "${parts[@]}" "$work/track$number.wav"
-	oggenc -Q -q 2 -o "$dir/track$number.ogg" "$work/track$number.wav"
+	oggenc -Q -q 2 --serial "1$number" -o "$dir/track$number.ogg" "$work/track$number.wav"
 }
 
 # The garden: a plucked tune in C major, 4.2 seconds.

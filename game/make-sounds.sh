@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Writes the sample game's sound effects into DIR/wav, where the animations
+# make-sounds.sh DATADIR MUSICDIR (run by "qxkit build"): writes the sample
+# game's sound effects into DATADIR/wav, where the animations
 # name them ("..\wav\pickup.wav"): plain PCM WAV files in the formats the
 # engine plays, each with the 44-byte header it reads. Without sox nothing is
 # written and the game warns, once a sound is due, that the file is missing.

@@ -43,17 +43,6 @@ void writeOutput(const std::string &path, const std::vector<uint8_t> &bytes) {
 	}
 }
 
-void refuseProblems(const std::vector<std::string> &problems, const std::string &what) {
-	if (problems.empty()) {
-		return;
-	}
-	std::string text = what + " would break the engine's limits:";
-	for (const std::string &p : problems) {
-		text += "\n  " + p;
-	}
-	throw kit::KitError(text);
-}
-
 void runCompress(const Args &a) {
 	const std::vector<uint8_t> in = readInput(a.positional[0]);
 	writeOutput(a.positional[1], kit::compressLzss(in.data(), in.size()));
@@ -81,45 +70,49 @@ void runWgp(const Args &a) {
 		}
 		chunk = (size_t)v;
 	}
-	writeOutput(a.positional[1], kit::writeWgp(kit::readPng(a.positional[0]), chunk));
+	kit::buildWgp(a.positional[0], a.positional[1], chunk);
 }
 
 void runBmp(const Args &a) {
-	writeOutput(a.positional[1], kit::writeBmp(kit::readPng(a.positional[0])));
+	kit::buildBmp(a.positional[0], a.positional[1]);
 }
 
 void runSpr(const Args &a) {
-	const kit::SpriteSet set = kit::loadSpriteSource(a.positional[0]);
-	refuseProblems(kit::spriteSetProblems(set), "'" + a.positional[0] + "'");
-	writeOutput(a.positional[1], kit::writeSpr(set));
+	kit::buildSpr(a.positional[0], a.positional[1]);
 }
 
 void runMov(const Args &a) {
-	const kit::Animation anim = kit::loadAnimationSource(a.positional[0]);
-	refuseProblems(kit::animationProblems(anim), "'" + a.positional[0] + "'");
-	writeOutput(a.positional[1], kit::writeMov(anim));
+	kit::buildMov(a.positional[0], a.positional[1]);
 }
 
 void runCommon(const Args &a) {
-	const kit::CommonFiles files = kit::loadCommonSource(a.positional[0]);
-	refuseProblems(kit::commonFilesProblems(files), "'" + a.positional[0] + "'");
-	std::string err;
-	if (!kit::saveCommonFiles(a.positional[1], files, &err)) {
-		throw kit::KitError(err);
-	}
+	kit::buildCommon(a.positional[0], a.positional[1]);
 }
 
 void runImage(const Args &a) {
-	const kit::Image img = kit::loadImageSpec(a.positional[0], "");
-	const std::vector<uint8_t> out = kit::writePackedImage(img);
-	if (4 + img.pixels.size() > kit::kDecodeBufferSize) {
-		throw kit::KitError("the image expands to more than the engine's 65535-byte decode buffer");
-	}
-	writeOutput(a.positional[1], out);
+	kit::buildPackedImage(a.positional[0], a.positional[1]);
 }
 
 void runIcon(const Args &a) {
-	writeOutput(a.positional[1], kit::encodeFrameImage(kit::loadImageSpec(a.positional[0], "")));
+	kit::buildIcon(a.positional[0], a.positional[1]);
+}
+
+void runBuild(const Args &a) {
+	const auto gen = a.options.find("--generated");
+	const kit::GameBuild b = kit::buildGame(a.positional[0], a.positional[1], a.positional[2],
+		gen == a.options.end() ? "" : gen->second, kit::selfPath());
+	for (const std::string &w : b.warnings) {
+		fprintf(stderr, "qxkit build: warning: %s\n", w.c_str());
+	}
+	for (const std::string &e : b.errors) {
+		fprintf(stderr, "qxkit build: error: %s\n", e.c_str());
+	}
+	if (!b.errors.empty()) {
+		throw kit::KitError(std::to_string(b.errors.size()) + (b.errors.size() == 1 ? " source" : " sources") +
+			" of '" + a.positional[0] + "' failed");
+	}
+	printf("qxkit build: %d data files and %d generator scripts from '%s'\n", b.filesBuilt, b.scriptsRun,
+		a.positional[0].c_str());
 }
 
 void runAsm(const Args &a) {
@@ -180,6 +173,7 @@ const Command kCommands[] = {
 	{ "icon", "icon IMAGE OUTPUT", "build an uncompressed bag icon", 2, "", runIcon },
 	{ "asm", "asm SCRIPT OUTPUT", "assemble an object script into its bytecode", 2, "", runAsm },
 	{ "info", "info FILE [--as KIND]", "summarise a data file (KIND: lzss wgp bmp spr mov packed icon)", 1, "--as", runInfo },
+	{ "build", "build SRCDIR DATADIR MUSICDIR [--generated DIR]", "build a whole game from a folder of sources (tools/kit/README.md)", 3, "--generated", runBuild },
 	{ "disasm", "disasm FILE.mov [--raw]", "disassemble the script of a MOV file (--raw: FILE is a bare script block)", 1, "--raw", runDisasm },
 };
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Writes the lines of the owl's conversation into DIR/wav: a voice of a few
+# make-speech.sh DATADIR MUSICDIR (run by "qxkit build"): writes the lines
+# of the owl's conversation into DATADIR/wav: a voice of a few
 # syllables per line, the hero's a soft sawtooth, the owl's falling hoots,
 # 22050 Hz 16-bit mono PCM. Without sox nothing is written and the
 # conversation goes on without its voices.

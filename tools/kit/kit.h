@@ -5,11 +5,13 @@
 #define KIT_KIT_H
 
 #include "kit/animation.h"
+#include "kit/build.h"
 #include "kit/bytes.h"
 #include "kit/common.h"
 #include "kit/image.h"
 #include "kit/info.h"
 #include "kit/lzss.h"
+#include "kit/process.h"
 #include "kit/picture.h"
 #include "kit/script_asm.h"
 #include "kit/source.h"

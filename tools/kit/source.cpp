@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "kit/bytes.h"
@@ -145,10 +146,7 @@ public:
 	}
 
 	std::string path(const std::string &name) const {
-		if (name.empty() || name[0] == '/' || _baseDir.empty()) {
-			return name;
-		}
-		return _baseDir + "/" + name;
+		return sourceFilePath(name, _baseDir);
 	}
 
 	Image image(const std::string &spec) const {
@@ -263,6 +261,51 @@ void parseObjectLine(const SourceParser &p, const std::vector<std::string> &t, M
 
 } // namespace
 
+namespace {
+
+struct FolderPair {
+	std::string folder;
+	std::string alsoIn;
+};
+std::vector<FolderPair> g_fallbacks;
+
+std::string normalFolder(const std::string &dir) {
+	std::string s = std::filesystem::path(dir).lexically_normal().string();
+	while (s.size() > 1 && s.back() == '/') {
+		s.pop_back();
+	}
+	return s;
+}
+
+} // namespace
+
+SourceFolderFallback::SourceFolderFallback(const std::string &folder, const std::string &alsoIn) {
+	g_fallbacks.push_back(FolderPair{ normalFolder(folder), alsoIn });
+}
+
+SourceFolderFallback::~SourceFolderFallback() {
+	g_fallbacks.pop_back();
+}
+
+std::string sourceFilePath(const std::string &name, const std::string &baseDir) {
+	if (name.empty() || name[0] == '/' || baseDir.empty()) {
+		return name;
+	}
+	const std::string beside = baseDir + "/" + name;
+	std::error_code ec;
+	if (g_fallbacks.empty() || std::filesystem::exists(beside, ec)) {
+		return beside;
+	}
+	const std::string folder = normalFolder(baseDir);
+	for (const FolderPair &f : g_fallbacks) {
+		const std::string other = f.alsoIn + "/" + name;
+		if (f.folder == folder && std::filesystem::exists(other, ec)) {
+			return other;
+		}
+	}
+	return beside;
+}
+
 Image loadImageSpec(const std::string &spec, const std::string &baseDir) {
 	if (spec.compare(0, 6, "solid:") == 0) {
 		int w = 0, h = 0, color = -1;
@@ -272,8 +315,7 @@ Image loadImageSpec(const std::string &spec, const std::string &baseDir) {
 		}
 		return solidImage(w, h, (uint8_t)color);
 	}
-	const std::string path = (spec.empty() || spec[0] == '/' || baseDir.empty()) ? spec : baseDir + "/" + spec;
-	return imageOf(readPng(path));
+	return imageOf(readPng(sourceFilePath(spec, baseDir)));
 }
 
 SpriteSet parseSpriteSource(const std::string &text, const std::string &fileName, const std::string &baseDir) {

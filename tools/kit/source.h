@@ -13,6 +13,22 @@
 
 namespace kit {
 
+// Where a file name that a source in baseDir gives is read from: beside the
+// source, or, when it is not there, in the folder a live
+// SourceFolderFallback names for baseDir.
+std::string sourceFilePath(const std::string &name, const std::string &baseDir);
+
+// While one lives, names that sources in `folder` give and that are not
+// there are looked for in `alsoIn`: a game build pairs each folder of the
+// sources with the same folder of the generated ones. Not thread-safe.
+class SourceFolderFallback {
+public:
+	SourceFolderFallback(const std::string &folder, const std::string &alsoIn);
+	~SourceFolderFallback();
+	SourceFolderFallback(const SourceFolderFallback &) = delete;
+	SourceFolderFallback &operator=(const SourceFolderFallback &) = delete;
+};
+
 // An image named in a source: a PNG file, or "solid:WxH:COLOR".
 Image loadImageSpec(const std::string &spec, const std::string &baseDir);
 

@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """Draws the sample game's later scenes and their sprites as indexed PNG files.
 
-    draw.py OUTDIR
+    make-pictures.py DATADIR MUSICDIR SOURCES    (run by "qxkit build")
 
-writes into OUTDIR the pictures of the owl's lawn at dusk (dusk.png), the
-orchard beyond it (orchard.png) and the hero's home at night (home.png), and
-the frames of the animations that live there: the owl's flight, the wasps,
-their nest, the sling's stone, the apple and the fireflies of the ending.
+writes into SOURCES/pictures the pictures of the owl's lawn at dusk
+(dusk.png), the orchard beyond it (orchard.png) and the hero's home at night
+(home.png), and into SOURCES/animations the frames of the animations that
+live there: the owl's flight, the wasps, their nest, the sling's stone, the
+apple and the fireflies of the ending. The build makes them into data files
+as if they lay in game/pictures and game/animations.
 
 Every picture and frame shares the palette entries 1 to 37 of the garden
 (the sprites, the bag and the status display are drawn with them, whatever
 the scene below); a picture's own colours start at 40. The drawing is plain
 integer arithmetic, so the files are the same on every build.
 """
+import os
 import struct
 import sys
 import zlib
@@ -259,12 +262,14 @@ def fireflies(phase):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: draw.py OUTDIR")
-    out = sys.argv[1]
+    if len(sys.argv) != 4:
+        sys.exit("usage: make-pictures.py DATADIR MUSICDIR SOURCES")
+    out = sys.argv[3]
+    os.makedirs(f"{out}/pictures", exist_ok=True)
+    os.makedirs(f"{out}/animations", exist_ok=True)
     shared = palette([])
     for name, (canvas, colours) in (("dusk", dusk()), ("orchard", orchard()), ("home", home())):
-        canvas.save(f"{out}/{name}.png", colours)
+        canvas.save(f"{out}/pictures/{name}.png", colours)
     frames = {
         "owl-fly-up": owl_flying(True), "owl-fly-down": owl_flying(False),
         "wasps1": wasps(0), "wasps2": wasps(1),
@@ -273,7 +278,7 @@ def main():
         "fireflies1": fireflies(0), "fireflies2": fireflies(1), "fireflies3": fireflies(2),
     }
     for name, canvas in frames.items():
-        canvas.save(f"{out}/{name}.png", shared)
+        canvas.save(f"{out}/animations/{name}.png", shared)
 
 
 if __name__ == "__main__":

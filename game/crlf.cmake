@@ -1,6 +1,0 @@
-# cmake -DIN=FILE -DOUT=FILE -P crlf.cmake: copies a text file with CR LF line
-# ends, which scene descriptions need, whatever the checkout uses.
-file(READ "${IN}" text)
-string(REPLACE "\r\n" "\n" text "${text}")
-string(REPLACE "\n" "\r\n" text "${text}")
-file(WRITE "${OUT}" "${text}")

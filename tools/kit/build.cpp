@@ -1,0 +1,361 @@
+#include "kit/build.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "kit/bytes.h"
+#include "kit/common.h"
+#include "kit/image.h"
+#include "kit/process.h"
+#include "kit/source.h"
+#include "kit/sprite.h"
+
+namespace fs = std::filesystem;
+
+namespace kit {
+
+namespace {
+
+void writeOutput(const std::string &path, const std::vector<uint8_t> &bytes) {
+	std::string err;
+	if (!saveBytes(path, bytes, &err)) {
+		throw KitError(err);
+	}
+}
+
+void refuseProblems(const std::vector<std::string> &problems, const std::string &source) {
+	if (problems.empty()) {
+		return;
+	}
+	std::string text = "'" + source + "' would break the engine's limits:";
+	for (const std::string &p : problems) {
+		text += "\n  " + p;
+	}
+	throw KitError(text);
+}
+
+std::string lowerCase(std::string s) {
+	for (char &c : s) {
+		c = (char)tolower((unsigned char)c);
+	}
+	return s;
+}
+
+bool hasSuffix(const std::string &name, const char *suffix) {
+	const std::string s = suffix;
+	return name.size() > s.size() && lowerCase(name.substr(name.size() - s.size())) == s;
+}
+
+// How the files of one source folder become data files: the first rule whose
+// suffix ends the file's name applies; outSuffix replaces that suffix, or the
+// name stays as it is when there is none.
+struct BuildRule {
+	const char *folder;
+	const char *suffix;
+	const char *outDir;
+	const char *outSuffix;
+	void (*build)(const std::string &source, const std::string &out);
+};
+
+void buildDefaultWgp(const std::string &png, const std::string &out) {
+	buildWgp(png, out);
+}
+
+const BuildRule kBuildRules[] = {
+	{ "scenes", ".scn", "SCN", nullptr, buildCrlfText },
+	{ "pictures", ".bmp.png", "wgp", ".bmp", buildBmp },
+	{ "pictures", ".png", "wgp", ".wgp", buildDefaultWgp },
+	{ "animations", ".spr.txt", "mov", ".spr", buildSpr },
+	{ "animations", ".mov.txt", "mov", ".mov", buildMov },
+	{ "dialogue", ".dlg", "dlg", nullptr, buildCrlfText },
+	{ "dialogue", ".spr.txt", "wgp", ".spr", buildSpr },
+	{ "bag", ".png", "bag", ".ico", buildIcon },
+};
+
+// Folders whose every file should be a source: anything else there is
+// likely a misnamed one. The other folders also hold the images and
+// scripts their sources name.
+const char *const kStrictFolders[] = { "scenes", "pictures", "bag" };
+
+std::vector<std::string> sortedEntries(const fs::path &dir, bool wantDirectories) {
+	std::vector<std::string> names;
+	std::error_code ec;
+	for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+		std::error_code typeEc;
+		if (it->is_directory(typeEc) == wantDirectories) {
+			names.push_back(it->path().filename().string());
+		}
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+// The entries of both folders, each name once, sorted.
+std::vector<std::string> entriesOfBoth(const std::string &a, const std::string &b, bool wantDirectories) {
+	std::vector<std::string> names = sortedEntries(a, wantDirectories);
+	for (const std::string &n : sortedEntries(b, wantDirectories)) {
+		if (!std::binary_search(names.begin(), names.end(), n)) {
+			names.push_back(n);
+		}
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+bool isFile(const std::string &path) {
+	std::error_code ec;
+	return fs::is_regular_file(path, ec);
+}
+
+// A generator script is run by the interpreter its name ends with.
+const char *scriptInterpreter(const std::string &name) {
+	if (name.size() <= 8 || name.compare(0, 5, "make-") != 0) {
+		return nullptr;
+	}
+	if (hasSuffix(name, ".sh")) {
+		return "bash";
+	}
+	if (hasSuffix(name, ".py")) {
+		return "python3";
+	}
+	return nullptr;
+}
+
+class GameBuilder {
+public:
+	GameBuilder(const std::string &srcDir, const std::string &dataDir, const std::string &musicDir,
+		const std::string &generatedDir, const std::string &kitPath)
+		: _srcDir(srcDir), _dataDir(dataDir), _musicDir(musicDir), _genDir(generatedDir), _kitPath(kitPath) {}
+
+	~GameBuilder() {
+		if (_ownGenDir) {
+			std::error_code ec;
+			fs::remove_all(_genDir, ec);
+		}
+	}
+
+	GameBuild run() {
+		std::error_code ec;
+		if (!fs::is_directory(_srcDir, ec)) {
+			_result.errors.push_back("'" + _srcDir + "' is not a folder of game sources");
+			return _result;
+		}
+		if (!makeGeneratedDir()) {
+			return _result;
+		}
+		runScripts();
+		// Sources in either tree may name files of the other's same folder.
+		std::vector<std::unique_ptr<SourceFolderFallback>> fallbacks;
+		for (const std::string &folder : entriesOfBoth(_srcDir, _genDir, true)) {
+			fallbacks.emplace_back(new SourceFolderFallback(_srcDir + "/" + folder, _genDir + "/" + folder));
+			fallbacks.emplace_back(new SourceFolderFallback(_genDir + "/" + folder, _srcDir + "/" + folder));
+		}
+		for (const std::string &folder : entriesOfBoth(_srcDir, _genDir, true)) {
+			buildFolder(folder);
+		}
+		buildSpecial("dialogue/frame.png", [this](const std::string &src) {
+			buildPackedImage(src, _dataDir + "/wgp/frame.spr");
+		});
+		if (!buildSpecial("common/common.txt", [this](const std::string &src) { buildCommon(src, _dataDir); })) {
+			_result.warnings.push_back("'" + _srcDir + "/common/common.txt' is missing: the game will have no bag and no status display");
+		}
+		return _result;
+	}
+
+private:
+	bool makeGeneratedDir() {
+		std::error_code ec;
+		if (_genDir.empty()) {
+			std::string tmpl = (fs::temp_directory_path(ec) / "qxkit-build-XXXXXX").string();
+			if (!mkdtemp(&tmpl[0])) {
+				_result.errors.push_back("cannot make a temporary folder for the generated sources");
+				return false;
+			}
+			_genDir = tmpl;
+			_ownGenDir = true;
+		} else if (!fs::create_directories(_genDir, ec) && ec) {
+			_result.errors.push_back("cannot create '" + _genDir + "': " + ec.message());
+			return false;
+		}
+		return true;
+	}
+
+	// The source of that name: the author's, else the generated one. A name
+	// in both is a mistake: one would silently hide the other.
+	std::string findSource(const std::string &rel) {
+		const std::string own = _srcDir + "/" + rel;
+		const std::string generated = _genDir + "/" + rel;
+		if (isFile(own) && isFile(generated)) {
+			_result.errors.push_back("'" + own + "' is also made by a generator script (as '" + generated + "')");
+			return "";
+		}
+		return isFile(own) ? own : isFile(generated) ? generated : "";
+	}
+
+	void buildFolder(const std::string &folder) {
+		bool strict = false;
+		for (const char *f : kStrictFolders) {
+			strict = strict || folder == f;
+		}
+		for (const std::string &name : entriesOfBoth(_srcDir + "/" + folder, _genDir + "/" + folder, false)) {
+			const BuildRule *rule = findRule(folder, name);
+			if (!rule) {
+				if (strict && !scriptInterpreter(name)) {
+					_result.warnings.push_back("'" + _srcDir + "/" + folder + "/" + name +
+						"' is not a source this folder holds; not built");
+				}
+				continue;
+			}
+			const std::string src = findSource(folder + "/" + name);
+			if (src.empty()) {
+				continue;
+			}
+			std::string outName = name;
+			if (rule->outSuffix) {
+				outName = name.substr(0, name.size() - strlen(rule->suffix)) + rule->outSuffix;
+			}
+			attempt([&] { rule->build(src, _dataDir + "/" + rule->outDir + "/" + outName); });
+		}
+	}
+
+	static const BuildRule *findRule(const std::string &folder, const std::string &name) {
+		for (const BuildRule &r : kBuildRules) {
+			if (folder == r.folder && hasSuffix(name, r.suffix)) {
+				return &r;
+			}
+		}
+		return nullptr;
+	}
+
+	template <typename Fn>
+	bool buildSpecial(const std::string &rel, Fn build) {
+		const std::string src = findSource(rel);
+		if (src.empty()) {
+			return false;
+		}
+		attempt([&] { build(src); });
+		return true;
+	}
+
+	template <typename Fn>
+	void attempt(Fn build) {
+		try {
+			build();
+			++_result.filesBuilt;
+		} catch (const std::exception &e) {
+			_result.errors.push_back(e.what());
+		}
+	}
+
+	// Scripts make what the kit has no source format for: sounds, music,
+	// films, and sources drawn by a program. Each gets the absolute output
+	// folders, so it may run from its own folder.
+	void runScripts() {
+		std::vector<std::string> scripts;
+		for (const std::string &name : sortedEntries(_srcDir, false)) {
+			if (scriptInterpreter(name)) {
+				scripts.push_back(name);
+			}
+		}
+		for (const std::string &folder : sortedEntries(_srcDir, true)) {
+			for (const std::string &name : sortedEntries(_srcDir + "/" + folder, false)) {
+				if (scriptInterpreter(name)) {
+					scripts.push_back(folder + "/" + name);
+				}
+			}
+		}
+		std::sort(scripts.begin(), scripts.end());
+		std::error_code ec;
+		const std::string data = fs::absolute(_dataDir, ec).string();
+		const std::string music = fs::absolute(_musicDir, ec).string();
+		const std::string generated = fs::absolute(_genDir, ec).string();
+		fs::create_directories(data, ec);
+		fs::create_directories(music, ec);
+		for (const std::string &rel : scripts) {
+			const fs::path path = fs::absolute(_srcDir + "/" + rel, ec);
+			const std::string name = path.filename().string();
+			const ProcessResult r = runProgram({ scriptInterpreter(name), name, data, music, generated },
+				path.parent_path().string(), { "QXKIT=" + _kitPath }, false);
+			if (r.status == 0) {
+				++_result.scriptsRun;
+			} else if (r.status < 0) {
+				_result.errors.push_back("'" + _srcDir + "/" + rel + "' could not be run or was stopped");
+			} else {
+				_result.errors.push_back("'" + _srcDir + "/" + rel + "' failed with exit status " + std::to_string(r.status));
+			}
+		}
+	}
+
+	const std::string _srcDir, _dataDir, _musicDir;
+	std::string _genDir;
+	bool _ownGenDir = false;
+	const std::string _kitPath;
+	GameBuild _result;
+};
+
+} // namespace
+
+void buildWgp(const std::string &png, const std::string &out, size_t chunkBytes) {
+	writeOutput(out, writeWgp(readPng(png), chunkBytes));
+}
+
+void buildBmp(const std::string &png, const std::string &out) {
+	writeOutput(out, writeBmp(readPng(png)));
+}
+
+void buildSpr(const std::string &source, const std::string &out) {
+	const SpriteSet set = loadSpriteSource(source);
+	refuseProblems(spriteSetProblems(set), source);
+	writeOutput(out, writeSpr(set));
+}
+
+void buildMov(const std::string &source, const std::string &out) {
+	const Animation anim = loadAnimationSource(source);
+	refuseProblems(animationProblems(anim), source);
+	writeOutput(out, writeMov(anim));
+}
+
+void buildCommon(const std::string &source, const std::string &dataDir) {
+	const CommonFiles files = loadCommonSource(source);
+	refuseProblems(commonFilesProblems(files), source);
+	std::string err;
+	if (!saveCommonFiles(dataDir, files, &err)) {
+		throw KitError(err);
+	}
+}
+
+void buildPackedImage(const std::string &image, const std::string &out) {
+	const Image img = loadImageSpec(image, "");
+	if (4 + img.pixels.size() > kDecodeBufferSize) {
+		throw KitError("'" + image + "' expands to more than the engine's 65535-byte decode buffer");
+	}
+	writeOutput(out, writePackedImage(img));
+}
+
+void buildIcon(const std::string &image, const std::string &out) {
+	writeOutput(out, encodeFrameImage(loadImageSpec(image, "")));
+}
+
+void buildCrlfText(const std::string &source, const std::string &out) {
+	const std::vector<uint8_t> in = readFileBytes(source);
+	std::vector<uint8_t> text;
+	text.reserve(in.size() + in.size() / 16);
+	for (size_t i = 0; i < in.size(); ++i) {
+		if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r')) {
+			text.push_back('\r');
+		}
+		text.push_back(in[i]);
+	}
+	writeOutput(out, text);
+}
+
+GameBuild buildGame(const std::string &srcDir, const std::string &dataDir, const std::string &musicDir,
+	const std::string &generatedDir, const std::string &kitPath) {
+	return GameBuilder(srcDir, dataDir, musicDir, generatedDir, kitPath).run();
+}
+
+} // namespace kit

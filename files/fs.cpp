@@ -8,6 +8,10 @@
 #include "fs_impl.h"
 #include "startup/util.h"
 
+// The scan must see every entry whatever the file system's offsets and
+// inodes; the build asks for 64-bit file offsets everywhere.
+static_assert(sizeof(off_t) >= 8 && sizeof(ino_t) >= 8, "built without large-file support");
+
 char *fixPath(const char *path) {
 	if (strncmp(path, "..", 2) == 0) {
 		const size_t len = strlen(path);

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <sstream>
 #include "bag_rig.h"
+#include "support/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kRunner = QX_BINARY_DIR "/tools/runner/qxrun";
 const std::string kSampleData = QX_BINARY_DIR "/game/data";
 const std::string kSources = QX_SOURCE_DIR "/game";
 
@@ -61,7 +61,7 @@ protected:
 	void play(const std::string &input, int ticks, const std::string &shots) {
 		std::ofstream(dir + "/input.txt") << input;
 		std::ostringstream cmd;
-		cmd << kRunner << " --datapath=" << kSampleData << " --savepath=" << dir << " --musicpath=" << dir
+		cmd << programCommand(kQxrunProgram) << " --datapath=" << kSampleData << " --savepath=" << dir << " --musicpath=" << dir
 			<< " --ticks=" << ticks << " --input=" << dir << "/input.txt --screenshot-dir=" << dir
 			<< " --full-size --screenshots=" << shots << " > " << dir << "/summary.txt 2> " << dir << "/stderr.txt";
 		ASSERT_EQ(std::system(cmd.str().c_str()), 0) << cmd.str();

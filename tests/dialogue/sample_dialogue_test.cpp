@@ -14,13 +14,13 @@
 #include <fstream>
 #include <sstream>
 #include <gtest/gtest.h>
+#include "support/child_process.h"
 #include "support/png_image.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kRunner = QX_BINARY_DIR "/tools/runner/qxrun";
 const std::string kSampleData = QX_BINARY_DIR "/game/data";
 const std::string kSources = QX_SOURCE_DIR "/game";
 
@@ -61,7 +61,7 @@ protected:
 	std::string play(const std::string &input, int ticks, const std::vector<int> &shots) {
 		std::ofstream(dir + "/input.txt") << input;
 		std::ostringstream cmd;
-		cmd << kRunner << " --datapath=" << dir << "/data --savepath=" << dir << " --musicpath=" << dir << " --ticks=" << ticks
+		cmd << programCommand(kQxrunProgram) << " --datapath=" << dir << "/data --savepath=" << dir << " --musicpath=" << dir << " --ticks=" << ticks
 			<< " --input=" << dir << "/input.txt --screenshot-dir=" << dir << " --full-size --screenshots=";
 		for (size_t i = 0; i < shots.size(); ++i) {
 			cmd << (i ? "," : "") << shots[i];

@@ -12,12 +12,12 @@
 #include <sstream>
 #include <gtest/gtest.h>
 #include "draw_fixtures.h"
+#include "support/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kRunner = QX_BINARY_DIR "/tools/runner/qxrun";
 const std::string kSampleData = QX_BINARY_DIR "/game/data";
 const std::string kSources = QX_SOURCE_DIR "/game";
 
@@ -89,7 +89,7 @@ protected:
 	// returns the summary of the last tick.
 	std::string run(int ticks) {
 		std::ostringstream cmd;
-		cmd << kRunner << " --datapath=" << kSampleData << " --savepath=" << dir << " --musicpath=" << dir
+		cmd << programCommand(kQxrunProgram) << " --datapath=" << kSampleData << " --savepath=" << dir << " --musicpath=" << dir
 			<< " --ticks=" << ticks << " --full-size --screenshot-dir=" << dir << " --screenshots=";
 		for (int t = 1; t <= ticks; ++t) {
 			cmd << t << (t < ticks ? "," : "");

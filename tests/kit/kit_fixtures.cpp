@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include "resources/decoder.h"
+#include "support/child_process.h"
 
 TempDir::TempDir() {
 	char tmpl[] = "/tmp/qx_kit_XXXXXX";
@@ -141,10 +141,9 @@ std::string readText(const std::string &path) {
 RunResult runQxkit(const std::string &args, const std::string &dir) {
 	const std::string out = dir + "/.qxkit-out";
 	const std::string err = dir + "/.qxkit-err";
-	const std::string cmd = "cd '" + dir + "' && '" QX_BINARY_DIR "/tools/qxkit' " + args + " >'" + out + "' 2>'" + err + "'";
+	const std::string cmd = "cd '" + dir + "' && " + programCommand(kQxkitProgram) + " " + args + " >'" + out + "' 2>'" + err + "'";
 	RunResult r;
-	const int status = system(cmd.c_str());
-	r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	r.status = runShell(cmd);
 	r.out = readText(out);
 	r.err = readText(err);
 	return r;

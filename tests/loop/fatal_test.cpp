@@ -7,9 +7,6 @@
 
 namespace {
 
-const std::string kQx = QX_BINARY_DIR "/qx";
-const std::string kRunner = QX_BINARY_DIR "/tools/runner/qxrun";
-
 struct Program {
 	const char *name;
 	std::string path;
@@ -50,7 +47,7 @@ TEST_P(FatalFault, ASceneThatCannotBeCompleted) {
 	EXPECT_TRUE(contains(r.err, "ERROR: Unable to open '..\\mov\\gone.mov'!\n")) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, FatalFault, testing::Values(Program{ "qx", kQx }, Program{ "qxrun", kRunner }),
+INSTANTIATE_TEST_SUITE_P(Programs, FatalFault, testing::Values(Program{ "qx", kQxProgram }, Program{ "qxrun", kQxrunProgram }),
 	[](const testing::TestParamInfo<Program> &info) { return std::string(info.param.name); });
 
 } // namespace

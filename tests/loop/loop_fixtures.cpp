@@ -3,8 +3,6 @@
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include "loop_fixtures.h"
 #include "kit/kit.h"
 
@@ -15,11 +13,6 @@ void makeDirs(const std::string &path) {
 		mkdir(path.substr(0, pos).c_str(), 0755);
 	}
 	mkdir(path.c_str(), 0755);
-}
-
-std::string readAll(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -145,36 +138,4 @@ void writeScene(const TempDir &data, const std::string &name, int objects) {
 	if (!kit::saveCommonFiles(data.path(), kit::sampleCommonFiles(false), &err)) {
 		throw std::runtime_error(err);
 	}
-}
-
-ChildResult runChild(const std::vector<std::string> &argv) {
-	TempDir out;
-	const std::string outPath = out.file("stdout");
-	const std::string errPath = out.file("stderr");
-	ChildResult result;
-	const pid_t pid = fork();
-	if (pid < 0) {
-		return result;
-	}
-	if (pid == 0) {
-		if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr)) {
-			_exit(127);
-		}
-		std::vector<char *> args;
-		for (const std::string &a : argv) {
-			args.push_back(const_cast<char *>(a.c_str()));
-		}
-		args.push_back(nullptr);
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		execv(args[0], args.data());
-		_exit(127);
-	}
-	int wstatus = 0;
-	if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-		result.status = WEXITSTATUS(wstatus);
-	}
-	result.out = readAll(outPath);
-	result.err = readAll(errPath);
-	return result;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "engine/game.h"
+#include "support/child_process.h"
 #include "support/headless_stub.h"
 
 // A directory under the system's temporary directory, removed with its contents.
@@ -71,13 +72,5 @@ void writeScene(const TempDir &data, const std::string &name, int objects = 1);
 // The palette index the room picture has at (x, y).
 int roomColour(int x, int y);
 
-// Runs a program with arguments; returns its exit status (-1 when it did not
-// exit normally) and its standard output and error.
-struct ChildResult {
-	int status = -1;
-	std::string out;
-	std::string err;
-};
-ChildResult runChild(const std::vector<std::string> &argv);
 
 #endif // QX_TEST_LOOP_FIXTURES_H

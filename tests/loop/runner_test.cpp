@@ -7,7 +7,6 @@
 
 namespace {
 
-const std::string kRunner = QX_BINARY_DIR "/tools/runner/qxrun";
 const std::string kSampleData = QX_BINARY_DIR "/game/data";
 const std::string kSampleMusic = QX_BINARY_DIR "/game/music";
 
@@ -25,7 +24,7 @@ protected:
 	TempDir work;
 
 	ChildResult runSample(std::vector<std::string> extra) {
-		std::vector<std::string> argv = { kRunner, "--datapath=" + kSampleData, "--musicpath=" + kSampleMusic,
+		std::vector<std::string> argv = { kQxrunProgram, "--datapath=" + kSampleData, "--musicpath=" + kSampleMusic,
 			"--savepath=" + work.path() };
 		argv.insert(argv.end(), extra.begin(), extra.end());
 		return runChild(argv);
@@ -145,7 +144,7 @@ TEST_F(Runner, UnknownOptionsPrintTheUsage) {
 
 TEST_F(Runner, AFatalFaultStillPrintsTheSummary) {
 	TempDir empty;
-	const ChildResult r = runChild({ kRunner, "--datapath=" + empty.path() });
+	const ChildResult r = runChild({ kQxrunProgram, "--datapath=" + empty.path() });
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(summaryLine(r.out, "no frame"), "no frame was shown");
 }

@@ -16,7 +16,7 @@ const char kUsage[] =
 TEST(QxCommandLine, UnknownArgumentsPrintTheUsageAndEndWithStatusZero) {
 	const char *bad[] = { "--help", "x", "--", "--datapath", "--DATAPATH=x", "datapath=x" };
 	for (const char *arg : bad) {
-		const ChildResult r = runChild({ QX_BINARY_DIR "/qx", "--datapath=/nonexistent", arg });
+		const ChildResult r = runChild({ kQxProgram, "--datapath=/nonexistent", arg });
 		EXPECT_EQ(r.status, 0) << arg;
 		EXPECT_EQ(r.out, kUsage) << arg;
 		// No game was created: it would have reported the missing start-up scene.
@@ -28,7 +28,7 @@ TEST(QxCommandLine, TheLastDataPathIsTheOneUsed) {
 	TempDir data;
 	// Had this directory been used, its empty scene would be the fault reported.
 	writeScene(data, "_01", 0);
-	const ChildResult r = runChild({ QX_BINARY_DIR "/qx", "--datapath=" + data.path(), "--datapath=/nonexistent/qx",
+	const ChildResult r = runChild({ kQxProgram, "--datapath=" + data.path(), "--datapath=/nonexistent/qx",
 		"--savepath=/nonexistent/qx", "--musicpath=" });
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out.find("Usage"), std::string::npos);

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include "support/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kRunner = QX_BINARY_DIR "/tools/runner/qxrun";
 const std::string kSampleData = QX_BINARY_DIR "/game/data";
 
 } // namespace
@@ -30,7 +30,7 @@ std::string Playthrough::play(const std::string &input, int ticks, const std::ve
 	const std::string &options) {
 	std::ofstream(dir + "/input.txt") << input;
 	std::ostringstream cmd;
-	cmd << kRunner << " --datapath=" << kSampleData << " --savepath=" << dir << " --musicpath=" << dir
+	cmd << programCommand(kQxrunProgram) << " --datapath=" << kSampleData << " --savepath=" << dir << " --musicpath=" << dir
 		<< " --ticks=" << ticks << " --input=" << dir << "/input.txt --screenshot-dir=" << dir
 		<< (device ? "" : " --full-size");
 	for (size_t i = 0; i < shots.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include "playthrough.h"
+#include "support/child_process.h"
 #include "startup/intern.h"
 
 namespace {
@@ -71,11 +72,9 @@ TEST_F(Playthrough, TheKeysChimeEndsAndSilenceFollowsInTheRunnersAudio) {
 }
 
 TEST_F(Playthrough, AnAudioFileThatCannotBeWrittenIsAWrongCommandLine) {
-	const std::string cmd = QX_BINARY_DIR "/tools/runner/qxrun --datapath=" QX_BINARY_DIR "/game/data --ticks=2 --audio=" +
+	const std::string cmd = programCommand(kQxrunProgram) + " --datapath=" QX_BINARY_DIR "/game/data --ticks=2 --audio=" +
 		dir + "/missing/played.wav > " + dir + "/out.txt 2> " + dir + "/err.txt";
-	const int status = std::system(cmd.c_str());
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(WEXITSTATUS(status), 2);
+	EXPECT_EQ(runShell(cmd), 2);
 	EXPECT_NE(readBytes(dir + "/err.txt").find("cannot write audio"), std::string::npos);
 }
 

@@ -5,7 +5,6 @@
 
 namespace {
 
-const std::string kRunner = QX_BINARY_DIR "/tools/runner/qxrun";
 const std::string kSampleData = QX_BINARY_DIR "/game/data";
 
 // The bird drifts right while Right is held: 2 pixels a tick from x 250.
@@ -29,7 +28,7 @@ protected:
 
 	ChildResult run(const std::string &input, int ticks) {
 		work.write("input.txt", input);
-		return runChild({ kRunner, "--datapath=" + kSampleData, "--musicpath=" + work.path(), "--savepath=" + work.path(),
+		return runChild({ kQxrunProgram, "--datapath=" + kSampleData, "--musicpath=" + work.path(), "--savepath=" + work.path(),
 			"--input=" + work.file("input.txt"), "--ticks=" + std::to_string(ticks), "--debug=info" });
 	}
 };

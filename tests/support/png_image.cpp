@@ -16,11 +16,17 @@ RgbImage::RgbImage(int width, int height, uint8 r, uint8 g, uint8 b)
 }
 
 uint32 RgbImage::pixel(int x, int y) const {
+	if (!contains(x, y)) {
+		return kNoPixel;
+	}
 	const uint8 *p = at(x, y);
 	return (p[0] << 16) | (p[1] << 8) | p[2];
 }
 
 void RgbImage::setPixel(int x, int y, uint32 rgb24) {
+	if (!contains(x, y)) {
+		return;
+	}
 	uint8 *p = at(x, y);
 	p[0] = (uint8)(rgb24 >> 16);
 	p[1] = (uint8)(rgb24 >> 8);

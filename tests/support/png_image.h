@@ -7,6 +7,9 @@
 #include <vector>
 #include "startup/intern.h"
 
+// Stands for a pixel outside the image: no 0xRRGGBB colour has bits above 23.
+const uint32 kNoPixel = 0xFF000000;
+
 // A top-down picture of 8-bit red, green, blue triplets, rows packed.
 struct RgbImage {
 	int w = 0;
@@ -21,9 +24,12 @@ struct RgbImage {
 	// The pixel at (x, y); no bounds check beyond the vector's own.
 	const uint8 *at(int x, int y) const { return &rgb[(y * w + x) * 3]; }
 	uint8 *at(int x, int y) { return &rgb[(y * w + x) * 3]; }
-	// The pixel as 0xRRGGBB.
+	// The pixel as 0xRRGGBB; kNoPixel outside the image (an empty one, when a
+	// screenshot was never written), so a test fails instead of crashing.
 	uint32 pixel(int x, int y) const;
+	// Does nothing outside the image.
 	void setPixel(int x, int y, uint32 rgb24);
+	bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && rgb.size() >= (size_t)w * h * 3; }
 };
 
 // Writes an RGB image; false (with a message on stderr) when the file cannot be written.

@@ -15,7 +15,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
+#include "support/child_process.h"
 
 namespace {
 
@@ -90,11 +92,11 @@ struct Scratch {
 
 // The programs the guide calls, through the emulator a cross build runs them with.
 void writeToolWrappers(const std::string &bin) {
-	const char *tools[][2] = { { "qxkit", QX_BINARY_DIR "/tools/qxkit" }, { "qxrun", QX_BINARY_DIR "/tools/runner/qxrun" } };
+	const std::pair<const char *, std::string> tools[] = { { "qxkit", kQxkitProgram }, { "qxrun", kQxrunProgram } };
 	mkdir(bin.c_str(), 0755);
 	for (const auto &t : tools) {
-		const std::string path = bin + "/" + t[0];
-		ASSERT_TRUE(writeText(path, std::string("#!/bin/sh\nexec ") + QX_DOCS_EMULATOR + " '" + t[1] + "' \"$@\"\n"));
+		const std::string path = bin + "/" + t.first;
+		ASSERT_TRUE(writeText(path, "#!/bin/sh\nexec " + programCommand(t.second) + " \"$@\"\n"));
 		chmod(path.c_str(), 0755);
 	}
 }

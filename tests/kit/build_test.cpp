@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "kit_fixtures.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST(GameBuild, BuiltGameRunsInTheEngine) {
 	ASSERT_EQ(r.status, 0) << r.err;
 
 	const std::string summary = dir.file("summary.txt");
-	const std::string cmd = "cd '" + dir.path + "' && '" QX_BINARY_DIR "/tools/runner/qxrun' --datapath=data --musicpath=music"
+	const std::string cmd = "cd '" + dir.path + "' && " + programCommand(kQxrunProgram) + " --datapath=data --musicpath=music"
 		" --ticks=2 --summary=summary.txt 2>qxrun-err.txt";
 	ASSERT_EQ(system(cmd.c_str()), 0) << textOf(dir.file("qxrun-err.txt"));
 	const std::string text = textOf(summary);

@@ -8,6 +8,7 @@ packages=(
 	libsdl1.2-dev libvorbis-dev libpng-dev
 	libgtest-dev libbenchmark-dev
 	vorbis-tools sox ffmpeg
+	clang libclang-rt-14-dev
 	debootstrap
 )
 

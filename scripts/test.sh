@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the whole test suite twice: in a normal build, then under
-# AddressSanitizer with UndefinedBehaviorSanitizer; then the mixer's tests
-# under ThreadSanitizer.
+# AddressSanitizer with UndefinedBehaviorSanitizer; then every fuzzing
+# harness for a few seconds; then the mixer's tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +23,8 @@ run_suite() {
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=address,undefined -DQX_BUILD_BENCHMARKS=OFF
+# Every reader of outside data under libFuzzer, a few seconds each.
+bash scripts/fuzz.sh 5
 # The mixer against SDL's real audio thread, under ThreadSanitizer.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=thread -DQX_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target test_mixer

@@ -82,6 +82,8 @@ public:
 	void scheduleQuit(uint32 atMs);
 	// Scripted events not yet applied.
 	int pendingEventCount() const { return (int)_events.size(); }
+	// Forgets the scripted events not yet applied.
+	void clearScheduledEvents() { _events.clear(); }
 
 	// --- Captured frames ---
 	// How many times updateScreen ran.

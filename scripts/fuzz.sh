@@ -58,7 +58,7 @@ for h in "${harnesses[@]}"; do
 	if "$program" "$corpus" "$dir/fuzz/seeds/$h" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
 		-max_len=65536 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/" \
 		"${parallel[@]}" >"$log" 2>&1; then
-		runs="$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#')"
+		runs="$(awk '/^stat::number_of_executed_units/ {print $2}' "$log" | tail -1)"
 		echo "fuzz $h: ${runs:-0} runs in ${seconds}s, no fault"
 	else
 		echo "fuzz $h: FAULT, see $log and $findings" >&2

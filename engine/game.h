@@ -460,6 +460,9 @@ struct Game {
 	// A frame that is corrupt or does not fit the decode buffer is reported
 	// and left out (it still counts as drawn for the masks).
 	void redrawObjects();
+	// Shows the working picture from the screen's top-left corner, at its own
+	// size cut to the screen's: a picture of any accepted size is read within its rows.
+	void presentWorkingPicture();
 	// Draws the objects in state 1 or 2 in depth order with the foreground masks
 	// between them. With tickStart, each object as its tick began (statePrev,
 	// frameNumPrev, xPrev, yPrev, flipPrev), as the dialogue screen shows the scene.

@@ -330,9 +330,13 @@ void Game::redrawObjects() {
 	if (_sceneNumber != kSceneNumberWithoutOverlays && _sceneObjectsCount != 0) {
 		drawOverlays();
 	}
+	presentWorkingPicture();
+	memcpy(_bitmapBuffer1.bits, _bitmapBuffer3.bits, (_bitmapBuffer1.h + 1) * _bitmapBuffer1.pitch);
+	_previousBagAction = _currentBagAction;
+}
+
+void Game::presentWorkingPicture() {
 	const int w = _bitmapBuffer1.w + 1;
 	const int h = _bitmapBuffer1.h + 1;
 	win16_stretchBits(&_bitmapBuffer1, h, w, 0, 0, h, w, 0, 0);
-	memcpy(_bitmapBuffer1.bits, _bitmapBuffer3.bits, h * _bitmapBuffer1.pitch);
-	_previousBagAction = _currentBagAction;
 }

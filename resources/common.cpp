@@ -118,12 +118,17 @@ void Game::loadStatusImages() {
 		error("'%s' is shorter than its stream header announces", kStatusImagesFileName);
 		return;
 	}
+	// A damaged header would cost the block it announces, up to 4 GB.
+	if (outputSize > lzssMaxOutputSize(inputSize)) {
+		error("'%s' announces %u bytes, more than its stream can hold", kStatusImagesFileName, outputSize);
+		return;
+	}
 	// Zeroed: a stream that ends before its announced size leaves zeros,
 	// not whatever the allocator handed out, for the chain walk to find;
 	// and a size a damaged header overstates costs no memory it never fills.
 	_corvaneSprData = (uint8 *)calloc(outputSize ? outputSize : 1, 1);
 	if (!_corvaneSprData) {
-		error("Unable to allocate corvane.spr buffer (%d bytes)", (int)outputSize);
+		error("Unable to allocate corvane.spr buffer (%u bytes)", outputSize);
 		throw CheckFailure{ "Unable to allocate corvane.spr buffer" };
 	}
 	// A corrupt stream is reported by the decoder.

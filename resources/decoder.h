@@ -30,6 +30,12 @@ uint16 lzssBlockChecksum(const uint8 *block, uint32 blockSize);
 // a caller can check outputSize against its buffer before decoding.
 bool lzssStreamHeader(const uint8 *src, uint32 srcSize, uint32 *outputSize, uint32 *inputSize);
 
+// The most an honest header can announce for a stream of inputSize
+// paragraphs: no code expands to more than 256 bytes from 26 bits.
+inline uint64_t lzssMaxOutputSize(uint32 inputSize) {
+	return (uint64_t)inputSize * kLzssParagraphSize * 80;
+}
+
 // Expands the whole stream at src (srcSize bytes) into dst (dstSize bytes).
 // Returns the outputSize stored in the stream's header, not a count of the
 // bytes written; a checksum mismatch is reported once per block and is not

@@ -87,9 +87,14 @@ void Game::loadWGP(const char *fileName) {
 			dataFault("Picture '%s' of %u bytes does not fit the bitmap buffers", fileName, fileSize);
 		}
 		fp->seek(8, SEEK_CUR);
-		fp->read(_bitmapBuffer0, fileSize - kBmpFileHeaderSize);
+		const uint32 bodySize = fileSize - kBmpFileHeaderSize;
+		const uint32 bodyRead = fp->read(_bitmapBuffer0, bodySize);
+		// The rest of the buffer holds an earlier picture, never this one's rows.
+		if (bodyRead != bodySize) {
+			dataFault("Picture '%s' is %u bytes shorter than its size field says", fileName, bodySize - bodyRead);
+		}
 		pixelOffset = kOffsetBitmapBits;
-		pixelBytes = fileSize - kBmpFileHeaderSize - kOffsetBitmapBits;
+		pixelBytes = bodySize - kOffsetBitmapBits;
 	} else if (signature == kWgpSignature) {
 		uint32 decodedSize = 0;
 		while (true) {

@@ -206,7 +206,7 @@ void Game::freeDialogueSprites() {
 void Game::redrawDialogueBackground() {
 	debug(DBG_DIALOGUE, "Game::redrawDialogueBackground()");
 	drawSceneObjects(true);
-	_stub->copyRect(0, 0, kGameScreenWidth, kGameScreenHeight, _bitmapBuffer1.bits, _bitmapBuffer1.pitch, false);
+	presentWorkingPicture();
 	const Rect &r = _dialogueBackgroundRect;
 	_stub->darkenRect(r.x, r.y, r.w, r.h);
 	// Objects in state 2 stay in the working picture: they are drawn the same way every time.

@@ -233,6 +233,12 @@ void Game::runObjectsScript() {
 	}
 	if (_varsTable[kVarFinalSequence] == 1) {
 		stopMusic();
+		// The request's texts lie in the script blocks the scene is about to free.
+		if (_startDialogue) {
+			warning("Dialogue '%s' dropped: the final sequence starts in the same tick", _scriptDialogId);
+			_startDialogue = false;
+			_scriptDialogId = _scriptDialogFileName = _scriptDialogSprite1 = _scriptDialogSprite2 = 0;
+		}
 		clearSceneData(-1);
 		_varsTable[kVarFinalSequence] = 2;
 		playVideo("DATA/FINAL.AVI");

@@ -105,7 +105,13 @@ bool AVI_Demuxer::readHeader() {
 			return false;
 		}
 	}
-	_chunkDataSize = MAX(_audioBufferSize, _videoBufferSize);
+	// Without its main header a film has no frame rate to be played at.
+	if (_frameRate == 0) {
+		return false;
+	}
+	// A suggestion beyond any chunk of the game's shape is not taken at its
+	// word: a larger chunk is outside the format all the same.
+	_chunkDataSize = MIN(MAX(_audioBufferSize, _videoBufferSize), (int)kMaxChunkDataSize);
 	// Streams that suggest no size still get a buffer: malloc(0) may return
 	// null, which must not read as a failure. Every non-empty chunk of such a
 	// film then fails its size check.

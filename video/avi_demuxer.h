@@ -26,7 +26,10 @@ struct AVI_Demuxer {
 		kSizeOfChunk_avih = 56,
 		kSizeOfChunk_strh = 56,
 		kSizeOfChunk_waveformat = 16,
-		kSizeOfChunk_bitmapinfo = 40
+		kSizeOfChunk_bitmapinfo = 40,
+		// Far beyond the largest chunk of the shape: a 320x200 Cinepak frame
+		// of two strips with full codebooks, or a second of its sound.
+		kMaxChunkDataSize = 1 << 20
 	};
 
 	int _frames;
@@ -44,7 +47,9 @@ struct AVI_Demuxer {
 	AVI_Demuxer();
 	~AVI_Demuxer();
 
-	// False, with nothing kept, for any file of another shape. A header chunk
+	// False, with nothing kept, for any file of another shape, one without a
+	// main header among them. The chunk buffer takes the larger suggested
+	// size of the two streams, at most kMaxChunkDataSize. A header chunk
 	// of odd length is reported and unwinds (CheckFailure). The file is not
 	// owned: close() forgets it and the caller closes it.
 	bool open(File *f);

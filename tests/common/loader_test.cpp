@@ -257,6 +257,21 @@ const Fault kFaults[] = {
 			rig.writeFile("..\\corvane.spr", spr);
 		},
 		nullptr, true, true, false },
+	// The chain itself is whole: only the size of its block is damaged.
+	{ "a stream header announcing 2 GB",
+		[](CommonRig &rig) {
+			std::vector<uint8_t> spr = readGameFile(rig, "..\\corvane.spr");
+			WRITE_LE_UINT32(&spr[2], 0x7FFFFF00);
+			rig.writeFile("..\\corvane.spr", spr);
+		},
+		"ERROR: '..\\corvane.spr' announces 2147483392 bytes, more than its stream can hold!\n", true, true, false },
+	{ "a stream header announcing 4 GB",
+		[](CommonRig &rig) {
+			std::vector<uint8_t> spr = readGameFile(rig, "..\\corvane.spr");
+			WRITE_LE_UINT32(&spr[2], 0xFFFFFFF0);
+			rig.writeFile("..\\corvane.spr", spr);
+		},
+		"ERROR: '..\\corvane.spr' announces 4294967280 bytes, more than its stream can hold!\n", true, true, false },
 };
 
 TEST_F(CommonImages, ADamagedOrMissingFileIsReportedAndLeavesOnlyItsImagesOut) {

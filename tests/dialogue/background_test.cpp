@@ -110,4 +110,36 @@ TEST_F(Background, ObjectsAreDrawnWithTheFieldsTheirTickBeganWithMasksIncluded) 
 	EXPECT_NE(0, memcmp(work.bits + nearRow * work.pitch + 400, clean.bits + nearRow * clean.pitch + 400, 20));
 }
 
+// The scene's picture may be of any size the loader accepts: the dialogue
+// shows it as the scene does, from the top-left corner and cut to the
+// screen, and reads nothing outside its rows.
+TEST_F(Background, PicturesOfOtherSizesAreShownAtTheirOwnSize) {
+	const struct {
+		int w, h;
+	} sizes[] = { { 700, 440 }, { 320, 200 } };
+	for (const auto &size : sizes) {
+		SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+		TearDown();
+		SetUp();
+		write("..\\wgp\\scene.wgp", sceneWgpOfSize(size.w, size.h));
+		writeDlg("intro End 1 x.wav -> Yes\nintro End 2 x.wav -> No\n");
+		start();
+		updates.clear();
+		pictures.clear();
+		keepPictures = { 1 };
+		actions[1] = [this] { pressEscape(); };
+		runDialogue();
+
+		ExpectedScreen e;
+		e.lines = { { "Yes", true }, { "No", false } };
+		e.scene.assign((size_t)kGameScreenWidth * kGameScreenHeight, 0);
+		for (int y = 0; y < MIN(size.h, (int)kGameScreenHeight); ++y) {
+			for (int x = 0; x < MIN(size.w, (int)kGameScreenWidth); ++x) {
+				e.scene[(size_t)y * kGameScreenWidth + x] = (uint8)sceneColour(x, y);
+			}
+		}
+		expectPicture(1, e, "picture-" + std::to_string(size.w));
+	}
+}
+
 } // namespace

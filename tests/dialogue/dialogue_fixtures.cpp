@@ -49,27 +49,29 @@ std::vector<uint8> speechWav(int ms, int channels) {
 	return w.bytes;
 }
 
+std::vector<uint8> sceneWgpOfSize(int w, int h) {
+	kit::Picture pic;
+	pic.w = w;
+	pic.h = h;
+	for (int i = 1; i < 256; ++i) {
+		pic.palette[i].r = (uint8)i;
+		pic.palette[i].g = (uint8)(i * 7);
+		pic.palette[i].b = (uint8)(255 - i);
+	}
+	pic.palette[kSelectedIndex] = kit::Color{ 255, 246, 202 };
+	pic.palette[kUnselectedIndex] = kit::Color{ 250, 198, 109 };
+	pic.pixels.resize((size_t)pic.w * pic.h);
+	for (int y = 0; y < pic.h; ++y) {
+		for (int x = 0; x < pic.w; ++x) {
+			pic.pixels[(size_t)y * pic.w + x] = (uint8)sceneColour(x, y);
+		}
+	}
+	return kit::writeWgp(pic);
+}
+
 // Packing the picture is the slow part of the set-up: it is done once.
 static const std::vector<uint8> &sceneWgp() {
-	static const std::vector<uint8> wgp = [] {
-		kit::Picture pic;
-		pic.w = kGameScreenWidth;
-		pic.h = kGameScreenHeight;
-		for (int i = 1; i < 256; ++i) {
-			pic.palette[i].r = (uint8)i;
-			pic.palette[i].g = (uint8)(i * 7);
-			pic.palette[i].b = (uint8)(255 - i);
-		}
-		pic.palette[kSelectedIndex] = kit::Color{ 255, 246, 202 };
-		pic.palette[kUnselectedIndex] = kit::Color{ 250, 198, 109 };
-		pic.pixels.resize((size_t)pic.w * pic.h);
-		for (int y = 0; y < pic.h; ++y) {
-			for (int x = 0; x < pic.w; ++x) {
-				pic.pixels[(size_t)y * pic.w + x] = (uint8)sceneColour(x, y);
-			}
-		}
-		return kit::writeWgp(pic);
-	}();
+	static const std::vector<uint8> wgp = sceneWgpOfSize(kGameScreenWidth, kGameScreenHeight);
 	return wgp;
 }
 

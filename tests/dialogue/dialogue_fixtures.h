@@ -29,6 +29,9 @@ enum {
 
 // The scene picture's palette index at (x, y): 1 to 64.
 int sceneColour(int x, int y);
+// The scene picture as a WGP file of w x h pixels: sceneColour at every
+// pixel, and the two text colours in the palette.
+std::vector<uint8> sceneWgpOfSize(int w, int h);
 // An image whose pixels run through `count` palette indexes from `first`,
 // so that a flipped or shifted copy shows.
 kit::Image patternImage(int w, int h, int first, int count, int seed = 0);

@@ -215,6 +215,9 @@ std::vector<Malformed> malformedFiles() {
 	bmp = kit::writeBmp(small);
 	WRITE_LE_UINT32(&bmp[2], 100);
 	cases.push_back({ "BMP file size shorter than its header", bmp, "does not fit" });
+	bmp = kit::writeBmp(small);
+	bmp.resize(bmp.size() - 3);
+	cases.push_back({ "BMP shorter than its file size", bmp, "is 3 bytes shorter than its size field" });
 	cases.push_back({ "BMP one row too tall", kit::writeBmp(patternPicture(640, 484)), "does not fit" });
 	cases.push_back({ "BMP header larger than its rows and buffers", bmpWithSize(small, 4000, 4000), "4000x4000" });
 	cases.push_back({ "BMP width 0", bmpWithSize(small, 0, 4), "0x4" });

@@ -191,6 +191,26 @@ TEST_F(ScriptTest, FinalSequenceRunsEvenWithoutSceneData) {
 	EXPECT_EQ(g->_animationsCount, 0);
 }
 
+// The request's texts lie in the script block that the final sequence frees.
+TEST_F(ScriptTest, ADialogueRequestedInTheTickTheFinalSequenceStartsIsDropped) {
+	setScript("statement\n if self_is \"OBJ0\"\n do var 241 = 1\n do dialogue \"intro\" \"talk.dlg\" \"a.spr\" \"b.spr\"\n");
+	testing::internal::CaptureStderr();
+	g->runObjectsScript();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(var(241), 2);
+	EXPECT_EQ(err, "WARNING: Dialogue 'intro' dropped: the final sequence starts in the same tick!\n");
+	// What the main loop does after the tick.
+	if (g->_startDialogue) {
+		g->handleDialogue();
+	}
+	EXPECT_FALSE(g->_startDialogue);
+	EXPECT_EQ(g->_scriptDialogId, nullptr);
+	EXPECT_EQ(g->_scriptDialogFileName, nullptr);
+	EXPECT_EQ(g->_scriptDialogSprite1, nullptr);
+	EXPECT_EQ(g->_scriptDialogSprite2, nullptr);
+	EXPECT_STREQ(g->_tempTextBuffer, "END.SCN");
+}
+
 TEST_F(ScriptTest, ScriptsRunOnlyWithAnimationsLoaded) {
 	setScript("statement\n do var 1 += 1\n");
 	g->_loadDataState = 1;

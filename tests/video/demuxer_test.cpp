@@ -111,6 +111,26 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RefusedTest, ::testing::Values(
 		"WARNING: Unsupported film frame period of 1000001 microseconds!\n" }),
 	[](const ::testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.name); });
 
+TEST_F(DemuxerTest, AFilmWithoutAMainHeaderIsRefused) {
+	// The movie data straight after the form type: no header at all.
+	const Bytes bare = { 'R', 'I', 'F', 'F', 16, 0, 0, 0, 'A', 'V', 'I', ' ', 'L', 'I', 'S', 'T', 4, 0, 0, 0, 'm', 'o', 'v', 'i' };
+	EXPECT_FALSE(open(bare));
+	EXPECT_EQ(nullptr, demux._chunkData);
+}
+
+TEST_F(DemuxerTest, ASuggestedBufferSizeBeyondTheShapeIsNotAllocated) {
+	AviSpec spec = twoRecordFilm();
+	spec.videoBufferSize = 0x7FFFFFFF;
+	spec.audioBufferSize = 0xFFFFFFFF;
+	ASSERT_TRUE(open(spec));
+	EXPECT_EQ((int)AVI_Demuxer::kMaxChunkDataSize, demux._chunkDataSize);
+	AVI_Chunk chunk;
+	ASSERT_TRUE(demux.readNextChunk(chunk));
+	EXPECT_EQ(soundChunk(100, 0), Bytes(chunk.data, chunk.data + chunk.dataSize));
+	ASSERT_TRUE(demux.readNextChunk(chunk));
+	EXPECT_EQ(Bytes(300, 7), Bytes(chunk.data, chunk.data + chunk.dataSize));
+}
+
 TEST_F(DemuxerTest, AFileThatEndsBeforeTheMovieDataIsRefused) {
 	Bytes bytes = writeAvi(twoRecordFilm());
 	const size_t movi = std::string(bytes.begin(), bytes.end()).find("movi");

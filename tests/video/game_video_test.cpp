@@ -117,6 +117,17 @@ TEST_F(GameVideoTest, ADamagedFilmIsReportedAndTheGameGoesOnWithTheNextFilm) {
 	EXPECT_EQ(6u, stub.shown.size());
 }
 
+TEST_F(GameVideoTest, AStartUpFilmWithoutAMainHeaderIsSkippedAndTheNextFilmPlays) {
+	data.write("DATA/LOGO.AVI", Bytes{ 'R', 'I', 'F', 'F', 16, 0, 0, 0, 'A', 'V', 'I', ' ', 'L', 'I', 'S', 'T', 4, 0, 0, 0, 'm', 'o', 'v', 'i' });
+	writeFilm("DATA/INTRO.AVI", bandsFilm());
+	Game &game = start();
+	game.playVideo("DATA/LOGO.AVI");
+	EXPECT_EQ(0u, stub.shown.size());
+	EXPECT_TRUE(game._mixer->_open);
+	game.playVideo("DATA/INTRO.AVI");
+	EXPECT_EQ(6u, stub.shown.size());
+}
+
 // --- The demo's title pictures ---
 
 const char *const kTitles[3] = { "..\\wgp\\title.bmp", "..\\wgp\\title1.bmp", "..\\wgp\\title2.bmp" };

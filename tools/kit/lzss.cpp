@@ -278,10 +278,7 @@ std::vector<uint8_t> decompressLzss(const uint8_t *stream, size_t size) {
 	if ((uint64_t)size > 0xFFFFFFFFu || !lzssStreamHeader(stream, (uint32)size, &outputSize, &inputSize)) {
 		throw std::runtime_error("decompressLzss: stream shorter than its header announces");
 	}
-	// No code expands to more than 256 bytes from 26 bits, which bounds what
-	// an honest header can announce.
-	const uint64_t maxOutput = (uint64_t)inputSize * kLzssParagraphSize * 80;
-	if (outputSize > maxOutput) {
+	if (outputSize > lzssMaxOutputSize(inputSize)) {
 		throw std::runtime_error("decompressLzss: header announces more output than the stream can hold");
 	}
 	std::vector<uint8_t> out(outputSize);

@@ -227,6 +227,14 @@ std::vector<uint8_t> readGameFile(CommonRig &rig, const char *name) {
 	return kit::readFileBytes(rig.path(name));
 }
 
+// The chain's stream header announces `size` bytes; the chain itself is whole.
+template <uint32_t size>
+void announceChainSize(CommonRig &rig) {
+	std::vector<uint8_t> spr = readGameFile(rig, "..\\corvane.spr");
+	WRITE_LE_UINT32(&spr[2], size);
+	rig.writeFile("..\\corvane.spr", spr);
+}
+
 const Fault kFaults[] = {
 	{ "no corvane.ovr", [](CommonRig &rig) { std::filesystem::remove(rig.path("..\\corvane.ovr")); },
 		"ERROR: Unable to open '..\\corvane.ovr'!\n", false, true, true },
@@ -250,27 +258,10 @@ const Fault kFaults[] = {
 			rig.writeFile("..\\corvane.spr", spr);
 		},
 		"ERROR: '..\\corvane.spr' is shorter than its stream header announces!\n", true, true, false },
-	{ "a stream that expands past its announced size",
-		[](CommonRig &rig) {
-			std::vector<uint8_t> spr = readGameFile(rig, "..\\corvane.spr");
-			WRITE_LE_UINT32(&spr[2], 100);
-			rig.writeFile("..\\corvane.spr", spr);
-		},
-		nullptr, true, true, false },
-	// The chain itself is whole: only the size of its block is damaged.
-	{ "a stream header announcing 2 GB",
-		[](CommonRig &rig) {
-			std::vector<uint8_t> spr = readGameFile(rig, "..\\corvane.spr");
-			WRITE_LE_UINT32(&spr[2], 0x7FFFFF00);
-			rig.writeFile("..\\corvane.spr", spr);
-		},
+	{ "a stream that expands past its announced size", announceChainSize<100>, nullptr, true, true, false },
+	{ "a stream header announcing 2 GB", announceChainSize<0x7FFFFF00>,
 		"ERROR: '..\\corvane.spr' announces 2147483392 bytes, more than its stream can hold!\n", true, true, false },
-	{ "a stream header announcing 4 GB",
-		[](CommonRig &rig) {
-			std::vector<uint8_t> spr = readGameFile(rig, "..\\corvane.spr");
-			WRITE_LE_UINT32(&spr[2], 0xFFFFFFF0);
-			rig.writeFile("..\\corvane.spr", spr);
-		},
+	{ "a stream header announcing 4 GB", announceChainSize<0xFFFFFFF0>,
 		"ERROR: '..\\corvane.spr' announces 4294967280 bytes, more than its stream can hold!\n", true, true, false },
 };
 

@@ -25,6 +25,7 @@ bool MixerChannel_Wav::load(File *f, int mixerSampleRate) {
 	char tag[8];
 	f->seek(8, SEEK_SET);
 	if (f->read(tag, 8) != 8 || memcmp(tag, "WAVEfmt ", 8) != 0) {
+		debug(DBG_MIXER, "Wav file refused: no 'WAVEfmt ' at byte 8");
 		return false;
 	}
 	f->readUint32LE();
@@ -45,7 +46,9 @@ bool MixerChannel_Wav::load(File *f, int mixerSampleRate) {
 	}
 	_stereo = (channels == 2);
 	_bufReadStep = (rate * 256) / mixerSampleRate;
+	// Any other chunk there (a "LIST" of text, say) is not skipped.
 	if (f->read(tag, 4) != 4 || memcmp(tag, "data", 4) != 0) {
+		debug(DBG_MIXER, "Wav file refused: no 'data' chunk at byte 36");
 		return false;
 	}
 	// A stated length beyond the end of the file only plays what is there.

@@ -14,6 +14,9 @@ int Game::win16_sndPlaySound(int op, void *data) {
 		FileHolder fp(_fs, fileName);
 		if (fp.isOpen()) {
 			_mixer->playSoundWav(fp._fp, &_mixerSoundId);
+			if (_mixerSoundId == Mixer::kDefaultSoundId) {
+				debug(DBG_MIXER, "Wav file '%s' not played", fileName);
+			}
 		}
 		break;
 	}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include "engine/game.h"
 #include "startup/str.h"
+#include "startup/text_place.h"
 
 // The scene parser has a token enumeration of its own with some of the same names.
 namespace dlg {
@@ -20,13 +21,14 @@ enum ParserToken {
 static const char *_tokensTable[] = { "Goto", "End", "->" };
 
 static int _currentToken;
+// The last token read, for the place of a report.
+static const char *_currentTokenStr;
 
 // A position already at the end gives an empty token and stays empty.
 static char *nextToken(char **s) {
-	if (!*s) {
-		return const_cast<char *>("");
-	}
-	return stringNextToken(s);
+	char *token = *s ? stringNextToken(s) : const_cast<char *>("");
+	_currentTokenStr = token;
+	return token;
 }
 
 static int getNextToken(char **s) {
@@ -54,7 +56,7 @@ void Game::parseDLG() {
 		return;
 	}
 	while (s) {
-		char *id = stringNextToken(&s);
+		char *id = dlg::nextToken(&s);
 		if (!s) {
 			// A last token with nothing after it is not an entry.
 			break;
@@ -122,7 +124,12 @@ void Game::loadDialogueData(const char *filename) {
 	const uint32 count = fp->read(_dialogueDescriptionBuffer, size);
 	_dialogueDescriptionBuffer[count] = 0;
 	_dialogueDescriptionSize = (int)count;
-	stringStripComments(_dialogueDescriptionBuffer);
-	parseDLG();
+	dlg::_currentTokenStr = 0;
+	{
+		TextPlace place(filename, _dialogueDescriptionBuffer, count, &dlg::_currentTokenStr);
+		ReportPlaceScope placeScope(&place);
+		stringStripComments(_dialogueDescriptionBuffer);
+		parseDLG();
+	}
 	setupDialog(_scriptDialogId);
 }

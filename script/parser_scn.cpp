@@ -6,6 +6,7 @@
 #include <strings.h>
 #include "engine/game.h"
 #include "startup/str.h"
+#include "startup/text_place.h"
 
 namespace {
 
@@ -155,6 +156,8 @@ void getNextToken_Coord(char **s, int16 *x, int16 *y) {
 		valid = false;
 	}
 	if (!valid) {
+		// The report's place is the text read, not the token before it.
+		_currentTokenStr = start;
 		error("Parse error for coord '%.*s'", (int)strcspn(start, "\r\n"), start);
 		return;
 	}
@@ -555,6 +558,10 @@ void Game::parseSCN(const char *fileName) {
 	}
 	const uint32 textSize = fp->read(_sceneDescriptionBuffer, _sceneDescriptionSize);
 	_sceneDescriptionBuffer[textSize] = 0;
+	// Every report of the parse, and of the loaders it calls, names the line.
+	_currentTokenStr = 0;
+	TextPlace place(fileName, _sceneDescriptionBuffer, textSize, &_currentTokenStr);
+	ReportPlaceScope placeScope(&place);
 	stringStripComments(_sceneDescriptionBuffer);
 
 	_sceneNumber = 0;

@@ -6,16 +6,33 @@ uint16 g_debugMask;
 
 enum {
 	kMessageBufferSize = 1024,
-	// Room for the message, its prefix, the "!" and the line end.
-	kLineBufferSize = kMessageBufferSize + 16
+	kPlaceBufferSize = 256,
+	// Room for the message, its prefix, the "!", the place and the line ends.
+	kLineBufferSize = kMessageBufferSize + kPlaceBufferSize + 16
 };
 
-// Formats into a buffer of its own and writes the whole line with one call.
-static void writeLine(FILE *out, const char *prefix, const char *suffix, const char *msg, va_list va) {
+static thread_local const ReportPlace *t_reportPlace;
+
+ReportPlaceScope::ReportPlaceScope(const ReportPlace *place) : _previous(t_reportPlace) {
+	t_reportPlace = place;
+}
+
+ReportPlaceScope::~ReportPlaceScope() {
+	t_reportPlace = _previous;
+}
+
+// Formats into a buffer of its own and writes the whole line, with the
+// place's line after it when one is asked for, in one call.
+static void writeLine(FILE *out, const char *prefix, const char *suffix, bool withPlace, const char *msg, va_list va) {
 	char buf[kMessageBufferSize];
 	vsnprintf(buf, sizeof(buf), msg, va);
+	char place[kPlaceBufferSize];
+	place[0] = 0;
+	if (withPlace && t_reportPlace) {
+		t_reportPlace->describe(place, sizeof(place));
+	}
 	char line[kLineBufferSize];
-	const int len = snprintf(line, sizeof(line), "%s%s%s", prefix, buf, suffix);
+	const int len = snprintf(line, sizeof(line), "%s%s%s%s%s", prefix, buf, suffix, place, place[0] ? "\n" : "");
 	if (len > 0) {
 		fwrite(line, 1, MIN((size_t)len, sizeof(line) - 1), out);
 	}
@@ -25,14 +42,14 @@ static void writeLine(FILE *out, const char *prefix, const char *suffix, const c
 void warning(const char *msg, ...) {
 	va_list va;
 	va_start(va, msg);
-	writeLine(stderr, "WARNING: ", "!\n", msg, va);
+	writeLine(stderr, "WARNING: ", "!\n", true, msg, va);
 	va_end(va);
 }
 
 void error(const char *msg, ...) {
 	va_list va;
 	va_start(va, msg);
-	writeLine(stderr, "ERROR: ", "!\n", msg, va);
+	writeLine(stderr, "ERROR: ", "!\n", true, msg, va);
 	va_end(va);
 }
 
@@ -43,7 +60,7 @@ void debug(uint16 cm, const char *msg, ...) {
 	}
 	va_list va;
 	va_start(va, msg);
-	writeLine(stdout, "", "\n", msg, va);
+	writeLine(stdout, "", "\n", false, msg, va);
 	va_end(va);
 }
 

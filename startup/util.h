@@ -23,6 +23,31 @@ void warning(const char *msg, ...) __attribute__((format(printf, 1, 2)));
 void error(const char *msg, ...) __attribute__((format(printf, 1, 2)));
 void debug(uint16 cm, const char *msg, ...) __attribute__((format(printf, 2, 3)));
 
+// Says where the data behind a report lies. While one is installed on a
+// thread, each warning and error of that thread is followed by a second
+// line, the place as describe() writes it ("_01.SCN:12: near \"Scren\"").
+class ReportPlace {
+public:
+	virtual ~ReportPlace() {}
+	// Writes the place, without a line end, into buf (size bytes with the
+	// terminator); an empty text adds no line.
+	virtual void describe(char *buf, int size) const = 0;
+};
+
+// Installs a place for the scope's lifetime; the one before it comes back
+// afterwards. Places belong to the thread that installs them.
+class ReportPlaceScope {
+public:
+	explicit ReportPlaceScope(const ReportPlace *place);
+	~ReportPlaceScope();
+
+	ReportPlaceScope(const ReportPlaceScope &) = delete;
+	ReportPlaceScope &operator=(const ReportPlaceScope &) = delete;
+
+private:
+	const ReportPlace *_previous;
+};
+
 // Thrown after a failed data check has been reported through error(). It is
 // caught at a recovery boundary chosen by the caller: an object's script for
 // the tick, a save slot, a film, a dialogue, or main, which then ends the

@@ -27,7 +27,7 @@ struct ParseCase {
 	// "\n" is written as CR LF.
 	std::string text;
 	std::vector<Entry> entries;
-	// What standard error must say; empty: nothing.
+	// What standard error must say, the place of a report included; empty: nothing.
 	std::string report;
 };
 
@@ -45,14 +45,14 @@ const ParseCase kParseCases[] = {
 	{ "the backquote separates tokens", "a`End`1`s.wav`->`Hi there\n", { { "a", false, "1", "s.wav", "Hi there" } }, "" },
 	{ "a trailing token is not an entry", "a End 1 s.wav -> Hi\nstray", { { "a", false, "1", "s.wav", "Hi" } }, "" },
 	{ "keywords are case-sensitive and a wrong one is reported but kept", "a goto b s.wav -> Hi\n",
-		{ { "a", false, "b", "s.wav", "Hi" } }, "ERROR: Unexpected token 4!" },
+		{ { "a", false, "b", "s.wav", "Hi" } }, "ERROR: Unexpected token 4!\n..\\dlg\\talk.dlg:1: near \"goto\"\n" },
 	{ "a missing arrow is reported and the word in its place is taken for it", "a Goto b s.wav Hi there\n",
-		{ { "a", true, "b", "s.wav", "there" } }, "ERROR: Unexpected token 4!" },
-	{ "an arrow in the keyword's place is reported", "a -> b s.wav -> Hi\n", { { "a", false, "b", "s.wav", "Hi" } }, "ERROR: Unexpected token 2!" },
+		{ { "a", true, "b", "s.wav", "there" } }, "ERROR: Unexpected token 4!\n..\\dlg\\talk.dlg:1: near \"Hi\"\n" },
+	{ "an arrow in the keyword's place is reported", "a -> b s.wav -> Hi\n", { { "a", false, "b", "s.wav", "Hi" } }, "ERROR: Unexpected token 2!\n..\\dlg\\talk.dlg:1: near \"->\"\n" },
 	{ "an empty file has no entries", "", {}, "" },
 	{ "blanks and comments only have no entries", "; nothing\n\n   \n// at all\n", {}, "" },
 	{ "an entry cut short by the end of the text is dropped", "a End 1 s.wav -> Hi\nb Goto c", { { "a", false, "1", "s.wav", "Hi" } },
-		"WARNING: Dialogue entry 'b' is cut short by the end of the text!" },
+		"WARNING: Dialogue entry 'b' is cut short by the end of the text!\n..\\dlg\\talk.dlg:2: at the end of the text\n" },
 };
 
 class DlgParser : public DialogueTest, public testing::WithParamInterface<ParseCase> {};

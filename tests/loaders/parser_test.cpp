@@ -596,3 +596,42 @@ TEST(ParseScn, MissingFilesUnwindAndFreeTheText) {
 }
 
 } // namespace
+
+namespace {
+
+// After the engine's own message, a line names the file, the line and the token.
+TEST(ParseScn, EveryReportOfTheParseIsFollowedByItsFileLineAndToken) {
+	const struct {
+		const char *what;
+		std::string text;
+		const char *report;
+	} cases[] = {
+		{ "a misspelt keyword", scn({ "; the first line is a comment", "Scren ..\\wgp\\bg.wgp", "End" }),
+			"ERROR: Unexpected token 49 state 0!\nS0.SCN:2: near \"Scren\"\n"
+			"ERROR: Unexpected token 49 state 0!\nS0.SCN:2: near \"..\\wgp\\bg.wgp\"\n" },
+		{ "a misspelt box mode", kAnimationsAB + scn({ "Box", "1 Enabel (1,2) (3,4)", "BoxEnd", "End" }),
+			"ERROR: Unexpected token 49 state 6!\nS0.SCN:6: near \"Enabel\"\n" },
+		{ "a coordinate pair without its parenthesis names the pair", kAnimationsAB + scn({ "Object: A1", "Coord (10,20", "ObjectEnd", "End" }),
+			"ERROR: Parse error for coord '(10,20'!\nS0.SCN:6: near \"(10,20\"\n"
+			"ERROR: Unexpected token 49 state 4!\nS0.SCN:6: near \"(10,20\"\n" },
+		{ "the end of the text", scn({ "SceneNumber 1", "Movies" }), "ERROR: Unexpected token 48 state 1!\nS0.SCN:3: at the end of the text\n" },
+		{ "lines ended by LF alone are counted too", "SceneNumber 1\nBogus\nEnd\n", "ERROR: Unexpected token 49 state 0!\nS0.SCN:2: near \"Bogus\"\n" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		SceneWorld world({ c.text });
+		EXPECT_EQ(world.parse(0), c.report);
+	}
+}
+
+TEST(ParseScn, AFailedCheckOrAMissingFileNamesItsPlaceAndLaterReportsNoLonger) {
+	SceneWorld world({ kAnimationsAB + scn({ "Object: A1", "Memory [11] 3", "ObjectEnd", "End" }),
+		scn({ "SceneNumber 1", "  Screen ..\\wgp\\none.wgp", "End" }) });
+	EXPECT_EQ(world.parseUnwinding(0), "ERROR: var >= 0 && var < 10!\nS0.SCN:6: near \"3\"\n");
+	EXPECT_EQ(world.parseUnwinding(1), "ERROR: Unable to open '..\\wgp\\none.wgp'!\nS1.SCN:2: near \"..\\wgp\\none.wgp\"\n");
+	StderrCapture err;
+	error("After the parse");
+	EXPECT_EQ(err.text(), "ERROR: After the parse!\n");
+}
+
+} // namespace

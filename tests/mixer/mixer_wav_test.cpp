@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "mixer_rig.h"
+#include "startup/util.h"
 
 namespace {
 
@@ -100,14 +101,16 @@ TEST(MixerWav, RefusesUnhandledFormatsWithTheirWarning) {
 	}
 }
 
+// Only the mixer's trace channel says why.
 TEST(MixerWav, RefusesWrongTagsWithoutAMessage) {
 	struct Case {
-		const char *fmtTag, *dataTag;
+		const char *fmtTag, *dataTag, *trace;
 	} cases[] = {
-		{ "WAVEfmt_", "data" },
-		{ "wavefmt ", "data" },
-		{ "WAVEfmt ", "LIST" },
+		{ "WAVEfmt_", "data", "Wav file refused: no 'WAVEfmt ' at byte 8\n" },
+		{ "wavefmt ", "data", "Wav file refused: no 'WAVEfmt ' at byte 8\n" },
+		{ "WAVEfmt ", "LIST", "Wav file refused: no 'data' chunk at byte 36\n" },
 	};
+	const uint16 mask = g_debugMask;
 	for (const Case &c : cases) {
 		MixerRig rig;
 		WavSpec spec = constantWav(1000, 64);
@@ -117,6 +120,11 @@ TEST(MixerWav, RefusesWrongTagsWithoutAMessage) {
 		EXPECT_EQ(rig.playWav(spec), Mixer::kDefaultSoundId) << c.fmtTag << c.dataTag;
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 		EXPECT_EQ(rig.pull(8), padded({}, 8));
+		g_debugMask = DBG_MIXER;
+		testing::internal::CaptureStdout();
+		EXPECT_EQ(rig.playWav(spec), Mixer::kDefaultSoundId);
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), c.trace);
+		g_debugMask = mask;
 	}
 }
 

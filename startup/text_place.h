@@ -1,0 +1,33 @@
+// Where a token of a scene or dialogue text lies, for the line that follows
+// each report made while the text is parsed.
+#ifndef QX_TEXT_PLACE_H
+#define QX_TEXT_PLACE_H
+
+#include "intern.h"
+#include "util.h"
+
+// The tokenizers cut the text in place and overwrite the blanks they pass, so
+// lines are counted on a copy taken before the parse. The parser keeps its
+// last token in a variable of its own; the place reads it through tokenRef.
+// Without memory for the copy the place names the file alone.
+class TextPlace : public ReportPlace {
+public:
+	TextPlace(const char *fileName, const char *text, uint32 size, const char *const *tokenRef);
+	~TextPlace();
+
+	// "FILE:LINE: near "TOKEN"", or "FILE:LINE: at the end of the text" once the
+	// token is empty or lies outside the text.
+	void describe(char *buf, int size) const override;
+
+	TextPlace(const TextPlace &) = delete;
+	TextPlace &operator=(const TextPlace &) = delete;
+
+private:
+	const char *_fileName;
+	const char *_text;
+	char *_copy;
+	uint32 _size;
+	const char *const *_tokenRef;
+};
+
+#endif // QX_TEXT_PLACE_H

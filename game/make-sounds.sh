@@ -27,9 +27,22 @@ sox -D -q -n -r 11025 -c 1 -b 8 -e unsigned-integer "$dir/creak.wav" \
 sox -D -q -n -r 22050 -c 2 -b 16 "$dir/door.wav" \
 	synth 0.4 sine 330-110 sine 350-120 fade 0.01 0.4 0.25 vol 0.4
 
+# The wasps sting: a harsh buzz rising, 22050 Hz 16-bit mono.
+sox -D -q -n -r 22050 -c 1 -b 16 "$dir/sting.wav" \
+	synth 0.35 sawtooth 420-640 tremolo 60 90 fade 0.01 0.35 0.1 vol 0.35
+# A stone leaves the sling: a short whoosh of falling noise, 11025 Hz 8-bit.
+sox -D -q -n -r 11025 -c 1 -b 8 -e unsigned-integer "$dir/throw.wav" \
+	synth 0.25 brownnoise highpass 800 fade 0.02 0.25 0.15 vol 0.4
+# The nest hits the ground: a low thump, 22050 Hz 16-bit mono.
+sox -D -q -n -r 22050 -c 1 -b 16 "$dir/thud.wav" \
+	synth 0.3 sine 90-40 fade 0 0.3 0.25 vol 0.45
+# The hero bites the apple: two short crunches of noise, 22050 Hz 16-bit.
+sox -D -q "|sox -D -n -r 22050 -c 1 -p synth 0.08 whitenoise lowpass 3000 fade 0 0.08 0.05 vol 0.3" \
+	"|sox -D -n -r 22050 -c 1 -p synth 0.12 whitenoise lowpass 2500 fade 0 0.12 0.08 vol 0.3" -b 16 "$dir/crunch.wav"
+
 # The engine reads the format at offset 20 and the data at offset 44 and
 # refuses anything else: check that sox wrote exactly that layout.
-for wav in "$dir/pickup.wav" "$dir/creak.wav" "$dir/door.wav"; do
+for wav in "$dir"/{pickup,creak,door,sting,throw,thud,crunch}.wav; do
 	if [ "$(head -c 4 "$wav")" != "RIFF" ] || [ "$(dd if="$wav" bs=1 skip=8 count=8 status=none)" != "WAVEfmt " ] \
 		|| [ "$(dd if="$wav" bs=1 skip=36 count=4 status=none)" != "data" ]; then
 		echo "make-sounds: $wav does not have the plain 44-byte WAV header" >&2

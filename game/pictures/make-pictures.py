@@ -252,6 +252,14 @@ def apple():
     return c
 
 
+def leaves(phase):
+    """A clump of the apple tree's leaves, 26x16, stirring in the wind."""
+    c = sprite(26, 16)
+    for i, (x, y) in enumerate(((4, 4), (12, 2), (20, 5), (7, 10), (16, 11))):
+        c.ellipse(x + (phase if i % 2 else -phase), y, 4, 3, 25 if i % 2 else 24)
+    return c
+
+
 def fireflies(phase):
     c = sprite(60, 40)
     for i, (x, y) in enumerate(((5, 30), (20, 8), (34, 22), (50, 5), (56, 34))):
@@ -274,7 +282,7 @@ def main():
         "owl-fly-up": owl_flying(True), "owl-fly-down": owl_flying(False),
         "wasps1": wasps(0), "wasps2": wasps(1),
         "nest": nest(False), "nest-broken": nest(True),
-        "stone": stone(), "apple": apple(),
+        "stone": stone(), "apple": apple(), "leaves1": leaves(0), "leaves2": leaves(1),
         "fireflies1": fireflies(0), "fireflies2": fireflies(1), "fireflies3": fireflies(2),
     }
     for name, canvas in frames.items():

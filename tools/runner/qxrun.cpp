@@ -172,6 +172,19 @@ std::string summarise(const Game &g, int tick, uint32 time) {
 		  << " init " << so.xInit << " " << so.yInit << " depth " << so.zInit << " mirror " << so.flipInit
 		  << " move " << so.motionNum << " cel " << so.motionFrameNum << " mode " << so.mode << "\n";
 	}
+	s << "bag " << g._bagObjectsCount << " action " << g._currentBagAction << " object " << g._currentBagObject << "\n";
+	for (int i = 0; i < g._bagObjectsCount; ++i) {
+		s << "bag object " << i << " '" << g._bagObjectsTable[i].name << "'\n";
+	}
+	s << "life bar " << (g._lifeBarDisplayed ? 1 : 0) << "\n";
+	// Only the variables that are set: a new game holds 310 zeros.
+	s << "vars";
+	for (int i = 0; i < Game::NUM_VARS; ++i) {
+		if (g._varsTable[i] != 0) {
+			s << " " << i << "=" << g._varsTable[i];
+		}
+	}
+	s << "\n";
 	return s.str();
 }
 

@@ -1,0 +1,202 @@
+// The sample game played as an adventure, from the first frame to its end:
+// the key opens the chest, whose stone-bow the bag's take action picks up;
+// the owl talks when the bag's talk action and a click ask it to; in the
+// orchard beyond the owl's lawn the bag's look and take actions find an
+// apple, the wasps sting (the status display shows it), the apple heals,
+// a stone knocks the nest down and the way home leads to the ending. And
+// the game lost to the wasps, and started again.
+#include "playthrough.h"
+
+namespace {
+
+const std::string kCommon = QX_SOURCE_DIR "/game/common/";
+
+const uint32 kAppleRed = 0xDC323C;
+const uint32 kNestGrey = 0xE1E6F0;
+const uint32 kLitWindow = 0xF5C85A;
+const uint32 kOrchardSky = 0x1E2446;
+
+// How many of the opaque pixels of a w x h cell of a source picture,
+// taken at (sx, sy), differ from the screen at (x, y); black is the
+// transparent index 0.
+int mismatches(const Look &look, const RgbImage &source, int sx, int sy, int w, int h, int x, int y) {
+	int n = 0;
+	for (int j = 0; j < h; ++j) {
+		for (int i = 0; i < w; ++i) {
+			const uint32 p = source.pixel(sx + i, sy + j);
+			n += p != 0 && look.at(x + i, y + j) != p;
+		}
+	}
+	return n;
+}
+
+RgbImage commonImage(const std::string &name) {
+	RgbImage image;
+	EXPECT_TRUE(readPng(kCommon + name, &image)) << name;
+	return image;
+}
+
+// The status display's life bar, 64 x 8 at (409, 37), shows a row of
+// life-bar.png (the damage level) in one of its twelve frames.
+bool showsLifeBarLevel(const Look &look, int level) {
+	const RgbImage bar = commonImage("life-bar.png");
+	for (int frame = 0; frame < 12; ++frame) {
+		if (mismatches(look, bar, 64 * frame, 8 * level, 64, 8, 409, 37) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// The whole game, phase by phase. Frame numbers of the bag's and the
+// talk's own screens count as frames too. The bag panel, 400 x 68, opens
+// at (120, 103): a click at (260, 133) selects its look icon, (305, 133)
+// take, (350, 133) talk, (396, 123) and (428, 123) its first two slots.
+const char *const kIntoTheHouseForTheStoneBow =
+	// The key on the way right, Up on the doorstep: the room from frame 151.
+	"at 2 press right\n"
+	"at 107 release right\n"
+	"at 107 press up\n"
+	"at 152 release up\n"
+	// Off the step and left until the key in the bag opens the chest, at 258.
+	"at 152 press down\n"
+	"at 175 release down\n"
+	"at 175 press left\n"
+	"at 258 release left\n"
+	// The bag: Right chooses the take action; Enter at the chest takes the
+	// stone-bow and its four stones.
+	"at 262 tap return\n"
+	"at 264 tap right\n"
+	"at 266 tap return\n"
+	"at 268 tap lalt\n";
+const char *const kToTheOwl =
+	// Down and out of the room, then left: through the garden's gate, onto
+	// the owl's lawn from frame 452, and up to the owl, at x 336.
+	"at 270 press down\n"
+	"at 330 release down\n"
+	"at 332 press left\n"
+	"at 522 release left\n"
+	// The bag's talk icon clicked, the bag closed, a click by the owl: the
+	// talk, cut short line by line, to the friendly answer; the owl flies off.
+	"at 524 tap return\n"
+	"at 526 click 350 133\n"
+	"at 528 tap return\n"
+	"at 531 click 320 240\n"
+	"at 537 tap lalt\n"
+	"at 541 tap lalt\n"
+	"at 545 tap lalt\n"
+	"at 549 tap lalt\n"
+	"at 553 tap lalt\n"
+	"at 557 tap lalt\n";
+const char *const kThroughTheOrchard =
+	// West off the owl's lawn into the orchard, under the apple tree at x 480.
+	"at 580 press left\n"
+	"at 700 release left\n"
+	// The bag's look icon clicked; Enter under the tree shows the apple.
+	"at 702 tap return\n"
+	"at 704 click 260 133\n"
+	"at 706 tap return\n"
+	"at 709 tap lalt\n"
+	// Right in the bag chooses take; a click under the tree takes the apple.
+	"at 711 tap return\n"
+	"at 713 tap right\n"
+	"at 715 tap return\n"
+	"at 718 click 320 240\n"
+	// On west under the wasps, the life bar shown, to x 196 below the
+	// nest: a stone from the stone-bow (Space) knocks it down.
+	"at 720 press left\n"
+	"at 722 tap space\n"
+	"at 792 release left\n"
+	"at 794 tap lctrl\n"
+	// The apple's slot clicked in the bag, Enter: it heals the stings.
+	"at 835 tap return\n"
+	"at 837 click 428 123\n"
+	"at 839 tap return\n"
+	"at 842 tap lalt\n"
+	// With the wasps gone, the way home at the west end: the ending.
+	"at 845 press left\n"
+	"at 900 release left\n";
+const char *const kTheEnd = "at 905 tap lalt\n";
+
+TEST_F(Playthrough, TheWholeAdventureFromTheFirstFrameToTheEnding) {
+	const std::string input =
+		std::string(kIntoTheHouseForTheStoneBow) + kToTheOwl + kThroughTheOrchard + kTheEnd;
+	const std::string summary = play(input, 2000, { 534, 708, 710, 719, 795, 841, 843, 902 });
+
+	// The talk asked for by the click.
+	const Look talk{ shot(534), "adventure-talk" };
+	EXPECT_EQ(talk.at(23, 192), 0xA3C8EB) << "the hero's portrait is not shown" << talk.where();
+
+	// The apple among the leaves, seen once the hero looked, gone once taken.
+	const Look before{ shot(708), "adventure-apple-hidden" };
+	EXPECT_EQ(before.at(10, 10), kOrchardSky) << before.where();
+	EXPECT_NE(before.at(476, 246), kAppleRed) << before.where();
+	const Look seen{ shot(710), "adventure-apple-seen" };
+	EXPECT_EQ(seen.at(476, 246), kAppleRed) << "looking found no apple" << seen.where();
+	const Look taken{ shot(719), "adventure-apple-taken" };
+	EXPECT_NE(taken.at(476, 246), kAppleRed) << "the apple is still in the tree" << taken.where();
+
+	// Stung once on the way (damage 2), the stone-bow in hand, three of its
+	// four stones left after the throw: the status display shows all of it.
+	const Look stung{ shot(795), "adventure-stung" };
+	EXPECT_TRUE(showsLifeBarLevel(stung, 2)) << stung.where();
+	EXPECT_EQ(mismatches(stung, commonImage("weapons.png"), 40 * 13, 0, 40, 10, 173, 32), 0) << stung.where();
+	EXPECT_EQ(mismatches(stung, commonImage("ammo.png"), 10 * 3, 0, 10, 4, 184, 42), 0) << stung.where();
+
+	// Eaten, the apple leaves the bag and the life bar is full again. The
+	// nest lies split on the path by then, the wasps flown.
+	const Look hurt{ shot(841), "adventure-before-the-apple" };
+	EXPECT_TRUE(showsLifeBarLevel(hurt, 2)) << hurt.where();
+	EXPECT_EQ(hurt.at(190, 442), kNestGrey) << "the nest is not on the path" << hurt.where();
+	const Look healed{ shot(843), "adventure-healed" };
+	EXPECT_TRUE(showsLifeBarLevel(healed, 0)) << "the apple did not heal" << healed.where();
+
+	// Home at last; Enter ends the game there.
+	const Look home{ shot(902), "adventure-home" };
+	EXPECT_EQ(home.at(350, 280), kLitWindow) << home.where();
+	EXPECT_NE(summary.find("End of game\n"), std::string::npos) << summary;
+	EXPECT_EQ(summaryLine(summary, "tick "), "tick 905");
+	EXPECT_EQ(summaryLine(summary, "scene "), "scene 'END.SCN' number 5");
+	// Global 241 = 2: the walk home has been played; 40 = 2: the nest is
+	// down; 30 = 1: the owl's friendly talk; 3 = 3: stones left.
+	EXPECT_EQ(summaryLine(summary, "vars"), "vars 2=1 3=3 20=1 21=1 22=4 30=1 40=2 241=2");
+	EXPECT_EQ(summaryLine(summary, "bag "), "bag 1 action 3 object 0");
+}
+
+// Straight to the orchard without the stone-bow and into the wasps: every
+// fifteen ticks under them a sting, until the damage reaches 10. The game
+// is lost: its banner shows, the hero no longer walks and the bag does not
+// open; Enter starts a new game in the garden.
+TEST_F(Playthrough, TheWaspsWinTheGameIsLostAndEnterStartsItAgain) {
+	const std::string input =
+		"at 2 press left\n"   // through the garden's gate and the owl's lawn, into the orchard
+		"at 279 release left\n"
+		"at 400 press right\n" // lost: he does not walk
+		"at 410 release right\n"
+		"at 412 tap return\n"  // nor does the bag open
+		"at 415 tap lalt\n";   // Enter: a new game
+	const std::string summary = play(input, 420, { 300, 400, 411, 414, 417 });
+
+	const Look stung{ shot(300), "lost-stung" };
+	EXPECT_EQ(stung.at(10, 10), kOrchardSky) << stung.where();
+	const Look lost{ shot(400), "lost-banner" };
+	EXPECT_EQ(mismatches(lost, commonImage("game-over.png"), 0, 0, 454, 80, 93, 151), 0)
+		<< "no game-over banner" << lost.where();
+	EXPECT_EQ(lost.at(206, 440), kShirt) << lost.where();
+	const Look still{ shot(411), "lost-still" };
+	EXPECT_EQ(still.at(206, 440), kShirt) << "the hero walked" << still.where();
+	const Look noBag{ shot(414), "lost-no-bag" };
+	EXPECT_EQ(mismatches(noBag, commonImage("game-over.png"), 0, 0, 454, 80, 93, 151), 0)
+		<< "the bag opened" << noBag.where();
+
+	const Look again{ shot(417), "lost-again" };
+	EXPECT_EQ(again.at(10, 10), kGardenSky) << again.where();
+	EXPECT_EQ(again.at(70, 440), kShirt) << "the hero is not at the start" << again.where();
+	EXPECT_EQ(summaryLine(summary, "scene "), "scene '_01.SCN' number 1");
+	EXPECT_EQ(summaryLine(summary, "game over "), "game over 0");
+	EXPECT_EQ(summaryLine(summary, "vars"), "vars");
+	EXPECT_EQ(summaryLine(summary, "bag "), "bag 0 action 0 object -1");
+	EXPECT_EQ(objectState(summary, "HERO"), "state 1 x 60 y 420 mode 1");
+}
+
+} // namespace

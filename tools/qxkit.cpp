@@ -97,6 +97,20 @@ void runIcon(const Args &a) {
 	kit::buildIcon(a.positional[0], a.positional[1]);
 }
 
+void runFilm(const Args &a) {
+	int fps = kit::kFilmDefaultFps;
+	const auto it = a.options.find("--fps");
+	if (it != a.options.end()) {
+		char *end = 0;
+		const long v = strtol(it->second.c_str(), &end, 10);
+		if (it->second.empty() || *end != '\0' || v < 1 || v > kit::kFilmMaxFps) {
+			throw UsageError{"--fps takes a number of frames a second from 1 to " + std::to_string((int)kit::kFilmMaxFps)};
+		}
+		fps = (int)v;
+	}
+	kit::buildFilm(a.positional[0], a.positional[1], fps);
+}
+
 void runBuild(const Args &a) {
 	const auto gen = a.options.find("--generated");
 	const kit::GameBuild b = kit::buildGame(a.positional[0], a.positional[1], a.positional[2],
@@ -173,6 +187,7 @@ const Command kCommands[] = {
 	{ "icon", "icon IMAGE OUTPUT", "build an uncompressed bag icon", 2, "", runIcon },
 	{ "asm", "asm SCRIPT OUTPUT", "assemble an object script into its bytecode", 2, "", runAsm },
 	{ "info", "info FILE [--as KIND]", "summarise a data file (KIND: lzss wgp bmp spr mov packed icon)", 1, "--as", runInfo },
+	{ "film", "film VIDEO OUTPUT.avi [--fps N]", "make a film (320x200 Cinepak, 8-bit sound) of any video ffmpeg reads", 2, "--fps", runFilm },
 	{ "build", "build SRCDIR DATADIR MUSICDIR [--generated DIR]", "build a whole game from a folder of sources (tools/kit/README.md)", 3, "--generated", runBuild },
 	{ "disasm", "disasm FILE.mov [--raw]", "disassemble the script of a MOV file (--raw: FILE is a bare script block)", 1, "--raw", runDisasm },
 };

@@ -165,6 +165,19 @@ TEST(GameBuild, EveryFailedSourceIsNamedAndTheOthersStillBuild) {
 	EXPECT_TRUE(exists(dir.file("data/script-args.txt"))) << "the other scripts run";
 }
 
+TEST(GameBuild, AFilmsVideoBecomesAFilmOfItsNameInCapitals) {
+	TempDir dir;
+	const std::string cmd = "mkdir -p '" + dir.file("src/films") + "' && ffmpeg -nostdin -v error -y -f lavfi "
+		"-i testsrc=size=160x120:rate=10 -t 0.4 '" + dir.file("src/films/intro.mkv") + "'";
+	ASSERT_EQ(0, system(cmd.c_str())) << "ffmpeg (scripts/install-deps.sh installs it)";
+	writeText(dir.file("src/films/make-nothing.sh"), "true\n");
+	const RunResult r = runQxkit("build src data music", dir.path);
+	EXPECT_EQ(r.status, 0) << r.err;
+	const Bytes film = kit::readFileBytes(dir.file("data/DATA/INTRO.AVI"));
+	EXPECT_EQ(kit::aviChunks(film, "dc").size(), 6u) << "0.4 s at 15 frames a second";
+	EXPECT_FALSE(exists(dir.file("data/DATA/MAKE-NOTHING.AVI"))) << "a generator script is not a film";
+}
+
 TEST(GameBuild, AFolderThatIsNotThereIsRefused) {
 	TempDir dir;
 	const RunResult r = runQxkit("build nothere data music", dir.path);

@@ -9,6 +9,7 @@
 
 #include "kit/bytes.h"
 #include "kit/common.h"
+#include "kit/film.h"
 #include "kit/image.h"
 #include "kit/process.h"
 #include "kit/source.h"
@@ -51,8 +52,9 @@ bool hasSuffix(const std::string &name, const char *suffix) {
 }
 
 // How the files of one source folder become data files: the first rule whose
-// suffix ends the file's name applies; outSuffix replaces that suffix, or the
-// name stays as it is when there is none.
+// suffix ends the file's name applies (an empty suffix: any name, whose
+// extension goes); outSuffix replaces that suffix, or the name stays as it
+// is when there is none.
 struct BuildRule {
 	const char *folder;
 	const char *suffix;
@@ -65,6 +67,20 @@ void buildDefaultWgp(const std::string &png, const std::string &out) {
 	buildWgp(png, out);
 }
 
+void buildDefaultFilm(const std::string &video, const std::string &out) {
+	buildFilm(video, out);
+}
+
+// Films are opened by their exact names ("DATA/LOGO.AVI"), not through the
+// data directory's case-blind lookup, so theirs are made in capitals.
+std::string filmName(const std::string &name) {
+	std::string stem = name.substr(0, name.rfind('.'));
+	for (char &c : stem) {
+		c = (char)toupper((unsigned char)c);
+	}
+	return stem;
+}
+
 const BuildRule kBuildRules[] = {
 	{ "scenes", ".scn", "SCN", nullptr, buildCrlfText },
 	{ "pictures", ".bmp.png", "wgp", ".bmp", buildBmp },
@@ -74,6 +90,7 @@ const BuildRule kBuildRules[] = {
 	{ "dialogue", ".dlg", "dlg", nullptr, buildCrlfText },
 	{ "dialogue", ".spr.txt", "wgp", ".spr", buildSpr },
 	{ "bag", ".png", "bag", ".ico", buildIcon },
+	{ "films", "", "DATA", ".AVI", buildDefaultFilm },
 };
 
 // Folders whose every file should be a source: anything else there is
@@ -202,7 +219,7 @@ private:
 			strict = strict || folder == f;
 		}
 		for (const std::string &name : entriesOfBoth(_srcDir + "/" + folder, _genDir + "/" + folder, false)) {
-			const BuildRule *rule = findRule(folder, name);
+			const BuildRule *rule = scriptInterpreter(name) ? nullptr : findRule(folder, name);
 			if (!rule) {
 				if (strict && !scriptInterpreter(name)) {
 					_result.warnings.push_back("'" + _srcDir + "/" + folder + "/" + name +
@@ -215,7 +232,9 @@ private:
 				continue;
 			}
 			std::string outName = name;
-			if (rule->outSuffix) {
+			if (!*rule->suffix) {
+				outName = filmName(name) + rule->outSuffix;
+			} else if (rule->outSuffix) {
 				outName = name.substr(0, name.size() - strlen(rule->suffix)) + rule->outSuffix;
 			}
 			attempt([&] { rule->build(src, _dataDir + "/" + rule->outDir + "/" + outName); });

@@ -8,6 +8,7 @@
 #include "kit/build.h"
 #include "kit/bytes.h"
 #include "kit/common.h"
+#include "kit/film.h"
 #include "kit/image.h"
 #include "kit/info.h"
 #include "kit/lzss.h"

@@ -59,18 +59,24 @@ void runDecompress(const Args &a) {
 	writeOutput(a.positional[1], out);
 }
 
-void runWgp(const Args &a) {
-	size_t chunk = kit::kWgpDefaultChunkBytes;
-	const auto it = a.options.find("--chunk");
-	if (it != a.options.end()) {
-		char *end = 0;
-		const long v = strtol(it->second.c_str(), &end, 10);
-		if (*end != '\0' || v < 1 || v > 65535) {
-			throw UsageError{"--chunk takes a number of bytes from 1 to 65535"};
-		}
-		chunk = (size_t)v;
+// The value of a number option, or dflt when it is not given.
+long numberOption(const Args &a, const char *name, long lo, long hi, long dflt, const char *unit) {
+	const auto it = a.options.find(name);
+	if (it == a.options.end()) {
+		return dflt;
 	}
-	kit::buildWgp(a.positional[0], a.positional[1], chunk);
+	char *end = 0;
+	const long v = strtol(it->second.c_str(), &end, 10);
+	if (it->second.empty() || *end != '\0' || v < lo || v > hi) {
+		throw UsageError{std::string(name) + " takes a number of " + unit + " from " + std::to_string(lo) + " to " +
+			std::to_string(hi)};
+	}
+	return v;
+}
+
+void runWgp(const Args &a) {
+	const long chunk = numberOption(a, "--chunk", 1, 65535, kit::kWgpDefaultChunkBytes, "bytes");
+	kit::buildWgp(a.positional[0], a.positional[1], (size_t)chunk);
 }
 
 void runBmp(const Args &a) {
@@ -98,17 +104,8 @@ void runIcon(const Args &a) {
 }
 
 void runFilm(const Args &a) {
-	int fps = kit::kFilmDefaultFps;
-	const auto it = a.options.find("--fps");
-	if (it != a.options.end()) {
-		char *end = 0;
-		const long v = strtol(it->second.c_str(), &end, 10);
-		if (it->second.empty() || *end != '\0' || v < 1 || v > kit::kFilmMaxFps) {
-			throw UsageError{"--fps takes a number of frames a second from 1 to " + std::to_string((int)kit::kFilmMaxFps)};
-		}
-		fps = (int)v;
-	}
-	kit::buildFilm(a.positional[0], a.positional[1], fps);
+	const long fps = numberOption(a, "--fps", 1, kit::kFilmMaxFps, kit::kFilmDefaultFps, "frames a second");
+	kit::buildFilm(a.positional[0], a.positional[1], (int)fps);
 }
 
 void runBuild(const Args &a) {

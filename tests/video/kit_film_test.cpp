@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include "files/file.h"
 #include "kit/kit.h"
+#include "support/child_process.h"
 #include "video/avi_player.h"
 #include "video_fixtures.h"
 
@@ -35,7 +36,7 @@ CommandRun run(const TempDir &dir, const std::string &command) {
 }
 
 std::string qxkit(const std::string &args) {
-	return "'" QX_BINARY_DIR "/tools/qxkit' " + args;
+	return programCommand(kQxkitProgram) + " " + args;
 }
 
 // ffmpeg's decode of a film's pictures, as 320x200 RGB frames.

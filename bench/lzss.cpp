@@ -1,146 +1,161 @@
-// Compression ratio and speed of the LZSS coder on the two kinds of data the
-// game stores compressed: scene pictures and sprite frames.
+// The LZSS decoder against zlib's inflate and LZ4 on the same bytes, the two
+// kinds of data the game keeps packed: the sample game's scene pictures, in
+// the 32768-byte chunks a picture file holds, and every sprite and portrait
+// frame of its sprite sets. Each iteration decodes everything with all three
+// and checks that each gave back the original bytes; the counters
+// "zlib_time_over_ours" and "lz4_time_over_ours" are the peers' decoding
+// times divided by ours, measured in the same iterations.
 #include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <random>
+#include <chrono>
+#include <cstdlib>
+#include <string>
 #include <vector>
-
-#include "kit/lzss.h"
+#include <lz4.h>
+#include <lz4hc.h>
+#include <zlib.h>
+#include "kit/kit.h"
 #include "resources/decoder.h"
 
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-// A 640x480 scene of 256 colours: a sky in dithered bands, hills, a flat
-// floor, a few walls and windows in solid colours, and grain everywhere.
-Bytes scenePicture() {
-	const int w = 640, h = 480;
-	Bytes pic(w * h);
-	std::mt19937 rng(1);
-	for (int y = 0; y < h; ++y) {
-		for (int x = 0; x < w; ++x) {
-			const int hill = 200 + (int)(30 * std::sin(x / 70.0) + 12 * std::sin(x / 17.0));
-			int c;
-			if (y < hill) {
-				c = 16 + (y * 32 / hill) + ((x + y) & 1 && rng() % 4 == 0);
-			} else if (y < 300) {
-				c = 64 + ((y - hill) / 6) + (rng() % 8 == 0 ? (int)(rng() % 3) : 0);
-			} else {
-				c = 112 + ((x / 40 + y / 30) & 1) * 4 + (rng() % 16 == 0);
-			}
-			if (x >= 80 && x < 240 && y >= 150 && y < 360) {
-				c = (x >= 120 && x < 200 && y >= 190 && y < 260) ? 200 : 180 + (y - 150) / 70;
-			}
-			if (x >= 420 && x < 600 && y >= 240 && y < 420) {
-				c = 150 + ((x - 420) * 8 / 180);
-			}
-			pic[y * w + x] = (uint8_t)c;
-		}
-	}
-	return pic;
+std::string sourceDir() {
+	const std::string file = __FILE__;
+	return file.substr(0, file.rfind("/bench/")) + "/game";
 }
 
-// Character frames: a shaded body inside a transparent (0) border, each
-// frame a little different from the last.
-std::vector<Bytes> spriteFrames() {
-	std::vector<Bytes> frames;
-	std::mt19937 rng(2);
-	for (int f = 0; f < 32; ++f) {
-		const int w = 48 + (f % 4) * 8, h = 96;
-		Bytes frame(w * h, 0);
-		for (int y = 8; y < h - 4; ++y) {
-			const double t = (y - 8) / (double)(h - 12);
-			const int half = (int)(w * (0.18 + 0.12 * std::sin(t * 3.1 + f * 0.4)));
-			for (int x = w / 2 - half; x < w / 2 + half; ++x) {
-				frame[y * w + x] = (uint8_t)(40 + (x - w / 2 + half) * 6 / (2 * half) + (y / 12) * 8 + (rng() % 10 == 0));
+// One piece of data packed three ways.
+struct Packed {
+	Bytes original, lzss, zlib, lz4;
+};
+
+Packed pack(const uint8_t *data, size_t size) {
+	Packed p;
+	p.original.assign(data, data + size);
+	p.lzss = kit::compressLzss(data, size);
+	uLongf zlibSize = compressBound(size);
+	p.zlib.resize(zlibSize);
+	if (compress2(p.zlib.data(), &zlibSize, data, size, 9) != Z_OK) {
+		abort();
+	}
+	p.zlib.resize(zlibSize);
+	p.lz4.resize(LZ4_compressBound((int)size));
+	const int lz4Size = LZ4_compress_HC((const char *)data, (char *)p.lz4.data(), (int)size, (int)p.lz4.size(), LZ4HC_CLEVEL_MAX);
+	if (lz4Size <= 0) {
+		abort();
+	}
+	p.lz4.resize(lz4Size);
+	return p;
+}
+
+std::vector<Packed> pictureChunks() {
+	std::vector<Packed> chunks;
+	for (const char *name : { "garden.png", "house.png" }) {
+		const Bytes rows = kit::bitmapRows(kit::readPng(sourceDir() + "/pictures/" + name));
+		for (size_t pos = 0; pos < rows.size(); pos += 32768) {
+			chunks.push_back(pack(rows.data() + pos, std::min<size_t>(32768, rows.size() - pos)));
+		}
+	}
+	return chunks;
+}
+
+std::vector<Packed> spriteFrames() {
+	std::vector<Packed> frames;
+	for (const char *name : { "animations/garden.spr.txt", "animations/hero.spr.txt", "animations/house.spr.txt",
+		"animations/key.spr.txt", "dialogue/hero-face.spr.txt", "dialogue/owl-face.spr.txt", "dialogue/owl.spr.txt",
+		"dialogue/kiss.spr.txt" }) {
+		for (const kit::Motion &m : kit::loadSpriteSource(sourceDir() + "/" + name).motions) {
+			for (const kit::Frame &f : m.frames) {
+				const Bytes raw = kit::encodeFrameImage(f.image);
+				frames.push_back(pack(raw.data(), raw.size()));
 			}
 		}
-		frames.push_back(frame);
 	}
 	return frames;
 }
 
-const Bytes &picture() {
-	static const Bytes pic = scenePicture();
-	return pic;
+double secondsSince(std::chrono::steady_clock::time_point start) {
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-const std::vector<Bytes> &sprites() {
-	static const std::vector<Bytes> frames = spriteFrames();
-	return frames;
-}
-
-void setRatio(benchmark::State &state, size_t original, size_t compressed) {
-	state.counters["compressed/original"] = (double)compressed / (double)original;
-}
-
-void BM_EncodePicture(benchmark::State &state) {
-	const Bytes &pic = picture();
-	size_t compressed = 0;
-	for (auto _ : state) {
-		const Bytes stream = kit::compressLzss(pic.data(), pic.size());
-		compressed = stream.size();
-		benchmark::DoNotOptimize(stream.data());
+void decodeAgainstPeers(benchmark::State &state, const std::vector<Packed> &set) {
+	size_t original = 0, lzss = 0, zlib = 0, lz4 = 0;
+	for (const Packed &p : set) {
+		original += p.original.size();
+		lzss += p.lzss.size();
+		zlib += p.zlib.size();
+		lz4 += p.lz4.size();
 	}
-	state.SetBytesProcessed(state.iterations() * pic.size());
-	setRatio(state, pic.size(), compressed);
-}
-
-void BM_DecodePicture(benchmark::State &state) {
-	const Bytes &pic = picture();
-	const Bytes stream = kit::compressLzss(pic.data(), pic.size());
-	Bytes out(pic.size());
+	Bytes out(65536);
+	double ours = 0, zlibTime = 0, lz4Time = 0;
+	bool equal = true;
 	for (auto _ : state) {
-		benchmark::DoNotOptimize(decodeLzss(stream.data(), stream.size(), out.data(), out.size()));
-		benchmark::ClobberMemory();
-	}
-	if (out != pic) {
-		state.SkipWithError("picture did not round-trip");
-	}
-	state.SetBytesProcessed(state.iterations() * pic.size());
-	setRatio(state, pic.size(), stream.size());
-}
-
-void BM_EncodeSprites(benchmark::State &state) {
-	size_t original = 0, compressed = 0;
-	for (auto _ : state) {
-		original = compressed = 0;
-		for (const Bytes &frame : sprites()) {
-			const Bytes stream = kit::compressLzss(frame.data(), frame.size());
-			original += frame.size();
-			compressed += stream.size();
-			benchmark::DoNotOptimize(stream.data());
+		auto start = std::chrono::steady_clock::now();
+		for (const Packed &p : set) {
+			benchmark::DoNotOptimize(decodeLzss(p.lzss.data(), (uint32)p.lzss.size(), out.data(), (uint32)out.size()));
+			benchmark::ClobberMemory();
 		}
+		const double t = secondsSince(start);
+		ours += t;
+		state.SetIterationTime(t);
+		start = std::chrono::steady_clock::now();
+		for (const Packed &p : set) {
+			uLongf size = out.size();
+			benchmark::DoNotOptimize(uncompress(out.data(), &size, p.zlib.data(), p.zlib.size()));
+			benchmark::ClobberMemory();
+		}
+		zlibTime += secondsSince(start);
+		start = std::chrono::steady_clock::now();
+		for (const Packed &p : set) {
+			benchmark::DoNotOptimize(LZ4_decompress_safe((const char *)p.lz4.data(), (char *)out.data(), (int)p.lz4.size(), (int)out.size()));
+			benchmark::ClobberMemory();
+		}
+		lz4Time += secondsSince(start);
+	}
+	// Outside the timed loops: every decoder must have given the original back.
+	for (const Packed &p : set) {
+		const int n = decodeLzss(p.lzss.data(), (uint32)p.lzss.size(), out.data(), (uint32)out.size());
+		equal = equal && n == (int)p.original.size() && std::equal(p.original.begin(), p.original.end(), out.begin());
+		uLongf size = out.size();
+		equal = equal && uncompress(out.data(), &size, p.zlib.data(), p.zlib.size()) == Z_OK && size == p.original.size() &&
+			std::equal(p.original.begin(), p.original.end(), out.begin());
+		equal = equal && LZ4_decompress_safe((const char *)p.lz4.data(), (char *)out.data(), (int)p.lz4.size(), (int)out.size()) == (int)p.original.size() &&
+			std::equal(p.original.begin(), p.original.end(), out.begin());
+	}
+	if (!equal) {
+		state.SkipWithError("a decoder did not give the original bytes back");
+		return;
 	}
 	state.SetBytesProcessed(state.iterations() * original);
-	setRatio(state, original, compressed);
+	state.counters["zlib_time_over_ours"] = zlibTime / ours;
+	state.counters["lz4_time_over_ours"] = lz4Time / ours;
+	state.counters["lzss/original"] = (double)lzss / original;
+	state.counters["zlib/original"] = (double)zlib / original;
+	state.counters["lz4/original"] = (double)lz4 / original;
 }
+
+void BM_DecodePictures(benchmark::State &state) {
+	static const std::vector<Packed> chunks = pictureChunks();
+	decodeAgainstPeers(state, chunks);
+}
+BENCHMARK(BM_DecodePictures)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeSprites(benchmark::State &state) {
-	std::vector<Bytes> streams;
-	size_t original = 0, compressed = 0;
-	for (const Bytes &frame : sprites()) {
-		streams.push_back(kit::compressLzss(frame.data(), frame.size()));
-		original += frame.size();
-		compressed += streams.back().size();
-	}
-	Bytes out(65535);
-	for (auto _ : state) {
-		for (const Bytes &stream : streams) {
-			benchmark::DoNotOptimize(decodeLzss(stream.data(), stream.size(), out.data(), out.size()));
-		}
-		benchmark::ClobberMemory();
-	}
-	state.SetBytesProcessed(state.iterations() * original);
-	setRatio(state, original, compressed);
+	static const std::vector<Packed> frames = spriteFrames();
+	decodeAgainstPeers(state, frames);
 }
+BENCHMARK(BM_DecodeSprites)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The kit's coder, for the size of what the game ships.
+void BM_EncodePicture(benchmark::State &state) {
+	const Bytes rows = kit::bitmapRows(kit::readPng(sourceDir() + "/pictures/garden.png"));
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(kit::compressLzss(rows.data(), rows.size()).data());
+	}
+	state.SetBytesProcessed(state.iterations() * rows.size());
+}
 BENCHMARK(BM_EncodePicture)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodePicture)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EncodeSprites)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeSprites)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

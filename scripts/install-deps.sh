@@ -9,6 +9,8 @@ packages=(
 	libgtest-dev libbenchmark-dev
 	vorbis-tools sox ffmpeg
 	clang libclang-rt-14-dev
+	# only the benchmarks (scripts/bench.sh): the peers and callgrind
+	zlib1g-dev liblz4-dev libavcodec-dev valgrind python3
 	debootstrap
 )
 

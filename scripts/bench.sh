@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The engine's figures beside their floors and peers, all measured in this
+# one run: per-frame instruction counts of qx and qxrun by callgrind against
+# two plain picture copies, LZSS against zlib and LZ4, Cinepak against
+# libavcodec, and the mixer against the length of its callback. Not part of
+# the test suite: wall times on a shared machine are only trusted as ratios.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${QX_BENCH_BUILD:-$root/build-bench}"
+jobs="${QX_BENCH_JOBS:-4}"
+seconds="${QX_BENCH_QX_SECONDS:-40}"
+
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$build" -j"$jobs" --target qx qxrun game_data bench_floor bench_draw bench_lzss bench_mixer bench_cinepak
+
+work="$(mktemp -d /tmp/qx-bench-XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+data="$build/game/data"
+music="$build/game/music"
+frames="$root/bench/ticks/frames.py"
+
+echo "== floor: two plain 307,200-byte copies (callgrind)"
+valgrind --tool=callgrind --callgrind-out-file="$work/floor.out" \
+	--toggle-collect='*twoPlainPictureCopies*' "$build/bench/bench_floor" --copies=100 2>/dev/null
+floor=$(awk '/^totals:|^summary:/ { print int($2 / 100); exit }' "$work/floor.out")
+echo "two plain picture copies: $floor instructions"
+
+echo "== qx on the sample game, standing in the garden (SDL dummy drivers, video-mode wrapper included)"
+mkdir -p "$work/qx-save"
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s INT "$seconds" \
+	valgrind --tool=callgrind --callgrind-out-file="$work/qx.out" \
+	--toggle-collect='Game::runObjectsScript()' --toggle-collect='SystemStub_SDL::updateScreen()' \
+	--dump-before='SystemStub_SDL::updateScreen()' \
+	"$build/qx" --datapath="$data" --musicpath="$music" --savepath="$work/qx-save" >/dev/null 2>"$work/qx.err" || true
+python3 "$frames" qx "$work/qx.out.*" "$floor"
+
+echo "== qxrun on the sample game: the garden, the house, the bag, the owl's conversation"
+for walk in house owl; do
+	mkdir -p "$work/$walk"
+	valgrind --tool=callgrind --callgrind-out-file="$work/$walk.out" \
+		--toggle-collect='Game::runObjectsScript()' --toggle-collect='Game::switchToPendingScene()' \
+		--toggle-collect='Game::redrawDialogueBackground()' --toggle-collect='Game::redrawDialogueSprite(int)' \
+		--toggle-collect='Game::redrawDialogueTexts()' --toggle-collect='Game::drawBagMenu(int, int)' \
+		--toggle-collect='Game::advanceBagAnimations()' --toggle-collect='OffscreenPicture::present(unsigned char*, int)' \
+		--dump-before='HeadlessStub::updateScreen()' \
+		"$build/tools/runner/qxrun" --datapath="$data" --musicpath="$music" --savepath="$work/$walk" \
+		--ticks=330 --input="$root/tests/playthrough/walks/$walk.txt" --summary="$work/$walk/summary.txt" \
+		>/dev/null 2>"$work/$walk.err"
+	python3 "$frames" qxrun "$work/$walk.out.*" "$floor"
+done
+
+echo "== LZSS, the sample game's pictures and sprite frames, against zlib and LZ4"
+"$build/bench/bench_lzss" --benchmark_min_time=0.5
+echo "== Cinepak, against libavcodec on the same films"
+"$build/bench/bench_cinepak" --benchmark_min_time=0.5
+echo "== mixer, one 4096-frame callback"
+"$build/bench/bench_mixer" --benchmark_min_time=0.5
+echo "== drawing, the busiest garden against two plain picture copies"
+"$build/bench/bench_draw" --benchmark_min_time=0.5

@@ -13,7 +13,7 @@ seconds="${QX_BENCH_QX_SECONDS:-40}"
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j"$jobs" --target qx qxrun game_data bench_floor bench_draw bench_lzss bench_mixer bench_cinepak
+cmake --build "$build" -j"$jobs"
 
 work="$(mktemp -d /tmp/qx-bench-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
@@ -51,11 +51,23 @@ for walk in house owl; do
 	python3 "$frames" qxrun "$work/$walk.out.*" "$floor"
 done
 
+# A benchmark whose peer library is missing is not built; say so rather than skip it quietly.
+run() {
+	local program="$build/bench/$1"
+	shift
+	if [ ! -x "$program" ]; then
+		echo "$program was not built (its peer library is missing?)"
+		return 1
+	fi
+	"$program" --benchmark_min_time=0.5 "$@"
+}
+status=0
 echo "== LZSS, the sample game's pictures and sprite frames, against zlib and LZ4"
-"$build/bench/bench_lzss" --benchmark_min_time=0.5
+run bench_lzss || status=1
 echo "== Cinepak, against libavcodec on the same films"
-"$build/bench/bench_cinepak" --benchmark_min_time=0.5
+run bench_cinepak || status=1
 echo "== mixer, one 4096-frame callback"
-"$build/bench/bench_mixer" --benchmark_min_time=0.5
+run bench_mixer || status=1
 echo "== drawing, the busiest garden against two plain picture copies"
-"$build/bench/bench_draw" --benchmark_min_time=0.5
+run bench_draw || status=1
+exit $status

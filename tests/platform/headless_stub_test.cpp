@@ -135,6 +135,30 @@ void writeRamp(void *param, uint8 *buf, int len) {
 	}
 }
 
+// The check of the drawing against the reference must see a pixel that the
+// drawing core got wrong, and name the frame and the place.
+TEST(HeadlessStub, CheckedDrawingMatchesTheReferenceAndNamesTheFirstPixelThatDoesNot) {
+	HeadlessStub stub;
+	stub.checkDrawingAgainstReference();
+	stub.init("t", 640, 480);
+	const std::vector<uint8> pal = rampPalette();
+	stub.setPalette(pal.data(), 256);
+	std::vector<uint8> image(64 * 48);
+	for (size_t i = 0; i < image.size(); ++i) {
+		image[i] = (uint8)(i * 7);
+	}
+	stub.copyRect(-3, 10, 64, 48, image.data(), 64, true);
+	stub.darkenRect(20, 20, 101, 7);
+	stub.fillRect(600, 470, 80, 20, 9);
+	stub.updateScreen();
+	EXPECT_EQ(stub.drawingMismatch(), "");
+	// A pixel the reference did not draw.
+	const_cast<uint32 *>(stub.pixels())[5 * 640 + 4] ^= 1;
+	stub.copyRect(0, 100, 64, 48, image.data(), 64, false);
+	stub.updateScreen();
+	EXPECT_EQ(stub.drawingMismatch(), "frame 2: the picture differs from the reference drawing at (4, 5): 000001, not 000000");
+}
+
 TEST(HeadlessStub, PulledAudioRunsTheCallbackForTheAskedFrames) {
 	HeadlessStub stub;
 	stub.init("t", 640, 480);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include "headless_stub.h"
 #include "platform/input_map.h"
@@ -42,6 +43,10 @@ void HeadlessStub::init(const char *, int w, int h) {
 	}
 	_presented.assign((size_t)w * h, 0);
 	_device.assign((size_t)(w / 2) * (h / 2), 0);
+	if (_checkDrawing) {
+		_reference.reset(new ReferencePicture);
+		_reference->create(w, h, kRedMask | kBlueMask, kGreenMask);
+	}
 	_soundSampleRate = 0;
 }
 
@@ -52,21 +57,33 @@ void HeadlessStub::destroy() {
 
 void HeadlessStub::setPalette(const uint8 *pal, int n) {
 	_picture.setPalette(pal, n, mapDeviceColour, 0);
+	if (_reference) {
+		_reference->setPalette(pal, n, mapDeviceColour, 0);
+	}
 }
 
 void HeadlessStub::fillRect(int x, int y, int w, int h, uint8 color) {
 	_picture.fillRect(x, y, w, h, color);
+	if (_reference) {
+		_reference->fillRect(x, y, w, h, color);
+	}
 }
 
 void HeadlessStub::copyRect(int x, int y, int w, int h, const uint8 *buf, int pitch, bool transparent) {
 	if (!_picture.copyRect(x, y, w, h, buf, pitch, transparent)) {
 		warning("HeadlessStub::copyRect() Too many blit rects, you may experience graphical glitches");
 	}
+	if (_reference) {
+		_reference->copyRect(x, y, w, h, buf, pitch, transparent);
+	}
 }
 
 void HeadlessStub::darkenRect(int x, int y, int w, int h) {
 	if (!_picture.darkenRect(x, y, w, h)) {
 		warning("HeadlessStub::darkenRect() Too many blit rects, you may experience graphical glitches");
+	}
+	if (_reference) {
+		_reference->darkenRect(x, y, w, h);
 	}
 }
 
@@ -76,8 +93,39 @@ void HeadlessStub::updateScreen() {
 		memcpy(_presented.data(), _picture._offscreen, _presented.size() * 4);
 	}
 	++_updateCount;
+	if (_reference && _picture.isReady()) {
+		_reference->present();
+		compareWithReference();
+	}
 	if (_updateHook) {
 		_updateHook(*this, _updateCount);
+	}
+}
+
+void HeadlessStub::compareWithReference() {
+	if (!_drawingMismatch.empty()) {
+		return;
+	}
+	const int w = _picture._screenW;
+	const struct {
+		const char *what;
+		const uint32 *ours;
+		const std::vector<uint32> &reference;
+		int w;
+	} views[] = {
+		{ "picture", _picture._offscreen, _reference->picture(), w },
+		{ "device screen", _device.data(), _reference->screen(), w / 2 },
+	};
+	for (const auto &v : views) {
+		for (size_t i = 0; i < v.reference.size(); ++i) {
+			if (v.ours[i] != v.reference[i]) {
+				char text[160];
+				snprintf(text, sizeof(text), "frame %d: the %s differs from the reference drawing at (%d, %d): %06X, not %06X",
+					_updateCount, v.what, (int)(i % v.w), (int)(i / v.w), v.ours[i], v.reference[i]);
+				_drawingMismatch = text;
+				return;
+			}
+		}
 	}
 }
 

@@ -5,11 +5,14 @@
 #define QX_TEST_HEADLESS_STUB_H
 
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 #include "platform/offscreen.h"
 #include "platform/systemstub.h"
 #include "png_image.h"
+#include "reference_picture.h"
 
 class HeadlessStub : public SystemStub {
 public:
@@ -104,6 +107,14 @@ public:
 	// Rectangles recorded since the last updateScreen.
 	int dirtyRectCount() const { return _picture._blitRectsCount; }
 
+	// --- Checked drawing ---
+	// From the next init on, every drawing operation is also carried out by
+	// the straightforward reference, and every updateScreen compares both
+	// pictures and both device images.
+	void checkDrawingAgainstReference() { _checkDrawing = true; }
+	// "" while every frame matched; otherwise where the first one did not.
+	const std::string &drawingMismatch() const { return _drawingMismatch; }
+
 	// --- Audio ---
 	// The rate the next successful startAudio obtains (22050 by default).
 	void setOutputSampleRate(int rate) { _configuredRate = rate; }
@@ -146,7 +157,12 @@ private:
 	void schedule(const ScriptedEvent &ev);
 	static RgbImage toRgb(const uint32 *pixels, int w, int h);
 
+	void compareWithReference();
+
 	OffscreenPicture _picture;
+	bool _checkDrawing = false;
+	std::unique_ptr<ReferencePicture> _reference;
+	std::string _drawingMismatch;
 	std::vector<uint32> _presented;
 	std::vector<uint32> _device;
 	int _updateCount;

@@ -30,6 +30,8 @@ const char *kRunnerUsage =
 	"  --screenshots=T,T,...  Write the frames of these ticks as PNG files\n"
 	"  --screenshot-dir=DIR   Directory of the PNG files tick-NNNN.png (default '.')\n"
 	"  --full-size            Write the 640x480 picture, not the 320x240 device screen\n"
+	"  --check-drawing        Draw every frame a second time the straightforward way and\n"
+	"                         compare; the first difference ends the run with status 3\n"
 	"  --summary=FILE         Write the summary of the last tick there, not on standard output\n"
 	"  --audio=FILE           Write what the game played as a 16-bit stereo WAV file\n"
 	"  --debug=CHANNELS       Trace channels: a number, or names joined by commas\n"
@@ -41,6 +43,7 @@ struct RunnerOptions {
 	std::set<int> screenshotTicks;
 	std::string screenshotDir = ".";
 	bool fullSize = false;
+	bool checkDrawing = false;
 	std::string summaryPath;
 	std::string audioPath;
 	uint16 debugMask = DBG_INFO;
@@ -123,6 +126,8 @@ bool parseRunnerOptions(int argc, char *argv[], RunnerOptions *ro, std::vector<c
 			ro->screenshotDir = value;
 		} else if (strcmp(arg, "--full-size") == 0) {
 			ro->fullSize = true;
+		} else if (strcmp(arg, "--check-drawing") == 0) {
+			ro->checkDrawing = true;
 		} else if (parseOption(arg, "summary=", &value)) {
 			ro->summaryPath = value;
 		} else if (parseOption(arg, "audio=", &value)) {
@@ -253,6 +258,9 @@ int main(int argc, char *argv[]) {
 		return 2;
 	}
 	HeadlessStub stub;
+	if (ro.checkDrawing) {
+		stub.checkDrawingAgainstReference();
+	}
 	Game *g = new Game(&stub, options.dataPath, options.savePath, options.musicPath);
 	std::string summary = "summary\ntick 0\nno frame was shown\n";
 	bool screenshotsWritten = true;
@@ -290,6 +298,10 @@ int main(int argc, char *argv[]) {
 			fprintf(stderr, "qxrun: cannot write summary '%s'\n", ro.summaryPath.c_str());
 			status = status ? status : 2;
 		}
+	}
+	if (!stub.drawingMismatch().empty()) {
+		fprintf(stderr, "qxrun: %s\n", stub.drawingMismatch().c_str());
+		status = status ? status : 3;
 	}
 	if (!screenshotsWritten && status == 0) {
 		status = 2;

@@ -6,7 +6,9 @@
 // "zlib_time_over_ours" and "lz4_time_over_ours" are the peers' decoding
 // times divided by ours, measured in the same iterations.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -60,12 +62,21 @@ std::vector<Packed> pictureChunks() {
 	return chunks;
 }
 
+// Every sprite set and portrait of the sample game's sources.
 std::vector<Packed> spriteFrames() {
+	std::vector<std::string> sources;
+	for (const char *dir : { "/animations", "/dialogue" }) {
+		for (const auto &entry : std::filesystem::directory_iterator(sourceDir() + dir)) {
+			const std::string path = entry.path().string();
+			if (path.size() > 8 && path.compare(path.size() - 8, 8, ".spr.txt") == 0) {
+				sources.push_back(path);
+			}
+		}
+	}
+	std::sort(sources.begin(), sources.end());
 	std::vector<Packed> frames;
-	for (const char *name : { "animations/garden.spr.txt", "animations/hero.spr.txt", "animations/house.spr.txt",
-		"animations/key.spr.txt", "dialogue/hero-face.spr.txt", "dialogue/owl-face.spr.txt", "dialogue/owl.spr.txt",
-		"dialogue/kiss.spr.txt" }) {
-		for (const kit::Motion &m : kit::loadSpriteSource(sourceDir() + "/" + name).motions) {
+	for (const std::string &path : sources) {
+		for (const kit::Motion &m : kit::loadSpriteSource(path).motions) {
 			for (const kit::Frame &f : m.frames) {
 				const Bytes raw = kit::encodeFrameImage(f.image);
 				frames.push_back(pack(raw.data(), raw.size()));

@@ -1,7 +1,7 @@
 // The LZSS decoder against zlib's inflate and LZ4 on the same bytes, the two
-// kinds of data the game keeps packed: the sample game's scene pictures, in
-// the 32768-byte chunks a picture file holds, and every sprite and portrait
-// frame of its sprite sets. Each iteration decodes everything with all three
+// kinds of data the game keeps packed: the built sample game's scene
+// pictures, in the 32768-byte chunks a picture file holds, and every sprite
+// and portrait frame of its sprite sets. Each iteration decodes everything with all three
 // and checks that each gave back the original bytes; the counters
 // "zlib_time_over_ours" and "lz4_time_over_ours" are the peers' decoding
 // times divided by ours, measured in the same iterations.
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,9 +23,23 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-std::string sourceDir() {
-	const std::string file = __FILE__;
-	return file.substr(0, file.rfind("/bench/")) + "/game";
+// The sample game as the kit built it.
+const std::string kGameData = QX_BINARY_DIR "/game/data";
+
+std::vector<std::string> gameFiles(const std::string &extension) {
+	std::vector<std::string> files;
+	for (const auto &entry : std::filesystem::recursive_directory_iterator(kGameData)) {
+		if (entry.path().extension() == extension) {
+			files.push_back(entry.path().string());
+		}
+	}
+	std::sort(files.begin(), files.end());
+	return files;
+}
+
+Bytes fileBytes(const std::string &path) {
+	std::ifstream in(path, std::ios::binary);
+	return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // One piece of data packed three ways.
@@ -53,8 +68,9 @@ Packed pack(const uint8_t *data, size_t size) {
 
 std::vector<Packed> pictureChunks() {
 	std::vector<Packed> chunks;
-	for (const char *name : { "garden.png", "house.png" }) {
-		const Bytes rows = kit::bitmapRows(kit::readPng(sourceDir() + "/pictures/" + name));
+	for (const std::string &path : gameFiles(".wgp")) {
+		const Bytes file = fileBytes(path);
+		const Bytes rows = kit::bitmapRows(kit::readPictureFile(file.data(), file.size()).picture);
 		for (size_t pos = 0; pos < rows.size(); pos += 32768) {
 			chunks.push_back(pack(rows.data() + pos, std::min<size_t>(32768, rows.size() - pos)));
 		}
@@ -62,22 +78,20 @@ std::vector<Packed> pictureChunks() {
 	return chunks;
 }
 
-// Every sprite set and portrait of the sample game's sources.
+// Every frame of the sprite sets and portraits; the frame image of the
+// dialogue is a single packed image, not a set, and is left out.
 std::vector<Packed> spriteFrames() {
-	std::vector<std::string> sources;
-	for (const char *dir : { "/animations", "/dialogue" }) {
-		for (const auto &entry : std::filesystem::directory_iterator(sourceDir() + dir)) {
-			const std::string path = entry.path().string();
-			if (path.size() > 8 && path.compare(path.size() - 8, 8, ".spr.txt") == 0) {
-				sources.push_back(path);
-			}
-		}
-	}
-	std::sort(sources.begin(), sources.end());
 	std::vector<Packed> frames;
-	for (const std::string &path : sources) {
-		for (const kit::Motion &m : kit::loadSpriteSource(path).motions) {
-			for (const kit::Frame &f : m.frames) {
+	for (const std::string &path : gameFiles(".spr")) {
+		const Bytes file = fileBytes(path);
+		kit::SprFile spr;
+		try {
+			spr = kit::readSprFile(file.data(), file.size());
+		} catch (const std::exception &) {
+			continue;
+		}
+		for (const auto &motion : spr.motions) {
+			for (const kit::FrameRecord &f : motion) {
 				const Bytes raw = kit::encodeFrameImage(f.image);
 				frames.push_back(pack(raw.data(), raw.size()));
 			}
@@ -160,7 +174,8 @@ BENCHMARK(BM_DecodeSprites)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The kit's coder, for the size of what the game ships.
 void BM_EncodePicture(benchmark::State &state) {
-	const Bytes rows = kit::bitmapRows(kit::readPng(sourceDir() + "/pictures/garden.png"));
+	const Bytes file = fileBytes(gameFiles(".wgp").at(0));
+	const Bytes rows = kit::bitmapRows(kit::readPictureFile(file.data(), file.size()).picture);
 	for (auto _ : state) {
 		benchmark::DoNotOptimize(kit::compressLzss(rows.data(), rows.size()).data());
 	}

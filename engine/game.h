@@ -413,6 +413,9 @@ struct Game {
 
 	// lifecycle and main loop
 	void detectVersion();
+	// Warns, with what to do, of a music directory that does not exist and
+	// of a save directory that cannot be written.
+	void checkPaths();
 	void restart();
 	void mainLoop();
 	void clearSceneData(int num);

@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "game.h"
 #include "audio/mixer.h"
 #include "startup/str.h"
@@ -28,6 +30,23 @@ static void copyName(char *dst, size_t dstSize, const char *src) {
 	dst[len] = 0;
 }
 
+static bool isDirectory(const char *path) {
+	struct stat st;
+	return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Told at start rather than found out at the first track or the first save.
+void Game::checkPaths() {
+	if (!isDirectory(_musicPath)) {
+		warning("Music directory '%s' does not exist", _musicPath);
+		errorDetail("The game plays without music: give the folder of its trackNN.ogg files with --musicpath=PATH");
+	}
+	if (!isDirectory(_savePath) || access(_savePath, W_OK | X_OK) != 0) {
+		warning("Save directory '%s' cannot be written", _savePath);
+		errorDetail("Saving will fail: give a folder the game may write to with --savepath=PATH");
+	}
+}
+
 void Game::detectVersion() {
 	_startupScene = 0;
 	for (int i = 0; startupScenesTable[i]; ++i) {
@@ -38,6 +57,11 @@ void Game::detectVersion() {
 	}
 	if (!_startupScene) {
 		error("Unable to find startup scene file");
+		if (!isDirectory(_dataPath)) {
+			errorDetail("'%s' is not a directory: give the game's data folder with --datapath=PATH", _dataPath);
+		} else {
+			errorDetail("Looked for SCN/-01.SCN and SCN/_01.SCN (in any case) in '%s': give the game's data folder with --datapath=PATH", _dataPath);
+		}
 	}
 	_isDemo = _fs.existFile("-00.SCN");
 }
@@ -348,7 +372,12 @@ void Game::mainLoop() {
 		// Already reported by detectVersion; nothing has been opened yet.
 		throw CheckFailure{ "Unable to find startup scene file" };
 	}
-	_stub->init(_gameWindowTitle, kGameScreenWidth, kGameScreenHeight);
+	if (!_stub->init(_gameWindowTitle, kGameScreenWidth, kGameScreenHeight)) {
+		// Nothing could be seen and the player could not even quit: the game does not start.
+		errorDetail("The game cannot be shown: run it where a display is available, or without a picture on SDL's dummy video driver (SDL_VIDEODRIVER=dummy)");
+		_stub->destroy();
+		throw CheckFailure{ "Unable to open the display" };
+	}
 	try {
 		runGame();
 	} catch (...) {

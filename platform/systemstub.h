@@ -40,7 +40,9 @@ struct SystemStub {
 
 	virtual ~SystemStub() {}
 
-	virtual void init(const char *title, int w, int h) = 0;
+	// False, reported, when nothing can be shown: the back end then stays
+	// inert (drawing and presenting do nothing) and the game cannot be played.
+	virtual bool init(const char *title, int w, int h) = 0;
 	// Safe to call twice: the main loop and the exit hook both call it.
 	virtual void destroy() = 0;
 

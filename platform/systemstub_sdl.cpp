@@ -27,7 +27,7 @@ SystemStub_SDL::SystemStub_SDL()
 	memset(&_pi, 0, sizeof(_pi));
 }
 
-void SystemStub_SDL::init(const char *title, int w, int h) {
+bool SystemStub_SDL::init(const char *title, int w, int h) {
 	(void)title;
 	SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
 	SDL_ShowCursor(SDL_DISABLE);
@@ -43,12 +43,14 @@ void SystemStub_SDL::init(const char *title, int w, int h) {
 	setScreenDisplay();
 	// Without either of them nothing can be drawn: both go, so that every
 	// later call meets one consistent state instead of half a display.
-	if (!pictureReady || !_screen) {
+	const bool ready = pictureReady && _screen;
+	if (!ready) {
 		_picture.release();
 		_screen = 0;
 		_fmt = 0;
 	}
 	_soundSampleRate = 0;
+	return ready;
 }
 
 void SystemStub_SDL::setScreenDisplay() {
@@ -63,6 +65,7 @@ void SystemStub_SDL::setScreenDisplay() {
 	}
 	if (!_screen) {
 		error("SystemStub_SDL::init() Unable to allocate _screen buffer");
+		errorDetail("SDL: %s", SDL_GetError());
 		return;
 	}
 	_fmt = _screen->format;

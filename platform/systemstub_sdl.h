@@ -30,7 +30,7 @@ struct SystemStub_SDL : SystemStub {
 
 	// After either init error the picture and the screen are both absent and
 	// every drawing, presenting and overlay call does nothing.
-	void init(const char *title, int w, int h) override;
+	bool init(const char *title, int w, int h) override;
 	void destroy() override;
 
 	void setPalette(const uint8 *pal, int n) override;

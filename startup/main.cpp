@@ -30,6 +30,10 @@ int main(int argc, char *argv[]) {
 	atexit(exitMain);
 	int status = 0;
 	Game *g = new Game(g_stub, options.dataPath, options.savePath, options.musicPath);
+	// Without a start-up scene the game cannot start: that fault alone is told.
+	if (g->_startupScene) {
+		g->checkPaths();
+	}
 	try {
 		g->mainLoop();
 	} catch (const CheckFailure &) {

@@ -64,6 +64,13 @@ void debug(uint16 cm, const char *msg, ...) {
 	va_end(va);
 }
 
+void errorDetail(const char *msg, ...) {
+	va_list va;
+	va_start(va, msg);
+	writeLine(stderr, "", "\n", msg, va);
+	va_end(va);
+}
+
 void checkFailed(const char *text) {
 	error("%s", text);
 	throw CheckFailure{text};

@@ -22,6 +22,9 @@ extern uint16 g_debugMask;
 void warning(const char *msg, ...) __attribute__((format(printf, 1, 2)));
 void error(const char *msg, ...) __attribute__((format(printf, 1, 2)));
 void debug(uint16 cm, const char *msg, ...) __attribute__((format(printf, 2, 3)));
+// The line after a warning or an error that tells where to look or what to
+// try, on standard error as it stands (no prefix, no "!").
+void errorDetail(const char *msg, ...) __attribute__((format(printf, 1, 2)));
 
 // Says where the data behind a report lies. While one is installed on a
 // thread, each warning and error of that thread is followed by a second

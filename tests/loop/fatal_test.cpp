@@ -1,8 +1,10 @@
 // Faults in the data end the real programs in an orderly way: the reason on
 // standard error and status 1. Under AddressSanitizer a leak or a double free
 // on the way out would end the child otherwise.
-#include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <gtest/gtest.h>
 #include "loop_fixtures.h"
 
 namespace {
@@ -29,7 +31,7 @@ bool contains(const std::string &text, const std::string &part) {
 TEST_P(FatalFault, NoStartupScene) {
 	const ChildResult r = run();
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, "ERROR: Unable to find startup scene file!\n");
+	EXPECT_EQ(r.err, noStartupSceneReport(data.path()));
 }
 
 TEST_P(FatalFault, ASceneWithoutObjects) {
@@ -45,6 +47,39 @@ TEST_P(FatalFault, ASceneThatCannotBeCompleted) {
 	const ChildResult r = run();
 	EXPECT_EQ(r.status, 1);
 	EXPECT_TRUE(contains(r.err, "ERROR: Unable to open '..\\mov\\gone.mov'!\n")) << r.err;
+}
+
+// Told before the game starts, not at the first track or the first save.
+TEST(QxPaths, AMissingMusicDirectoryAndASaveDirectoryThatCannotBeWrittenAreToldAtStart) {
+	TempDir data, saves;
+	// A scene without objects ends the game once it has started.
+	writeScene(data, "_01", 0);
+	saves.write("file", "not a directory");
+	const ChildResult r = runChild({ kQxProgram, "--datapath=" + data.path(), "--savepath=" + saves.path() + "/file",
+		"--musicpath=" + saves.path() + "/none" });
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "WARNING: Music directory '" + saves.path() + "/none' does not exist!\n"
+		"The game plays without music: give the folder of its trackNN.ogg files with --musicpath=PATH\n"
+		"WARNING: Save directory '" + saves.path() + "/file' cannot be written!\n"
+		"Saving will fail: give a folder the game may write to with --savepath=PATH\n"
+		"ERROR: _sceneObjectsCount != 0!\n");
+}
+
+// Without a display nothing could be seen or heard and the player could not
+// quit: the game ends at once and says what to try. The kill after a minute
+// only keeps a game that runs on from hanging the suite.
+TEST(QxWithoutADisplay, EndsWithTheReasonAndWhatToTry) {
+	TempDir data, saves;
+	writeScene(data, "_01");
+	const std::string errPath = saves.path() + "/stderr";
+	const int status = runShell("env -u DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout -s KILL 60 " +
+		programCommand(kQxProgram) + " --datapath='" + data.path() + "' --savepath='" + saves.path() + "' --musicpath='" +
+		saves.path() + "' >/dev/null 2>'" + errPath + "'");
+	std::ifstream in(errPath);
+	const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_EQ(status, 1);
+	EXPECT_EQ(err.find("ERROR: SystemStub_SDL::init() Unable to allocate _screen buffer!\nSDL: "), 0u) << err;
+	EXPECT_TRUE(contains(err, "\nThe game cannot be shown: run it where a display is available, or without a picture on SDL's dummy video driver (SDL_VIDEODRIVER=dummy)\n")) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FatalFault, testing::Values(Program{ "qx", kQxProgram }, Program{ "qxrun", kQxrunProgram }),

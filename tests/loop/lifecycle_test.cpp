@@ -29,7 +29,7 @@ TEST_P(StartupDetection, FindsTheFirstStartupSceneAndTheDemoMarker) {
 		EXPECT_EQ(err, "");
 	} else {
 		EXPECT_EQ(rig.game->_startupScene, nullptr);
-		EXPECT_EQ(err, "ERROR: Unable to find startup scene file!\n");
+		EXPECT_EQ(err, noStartupSceneReport(data.path()));
 	}
 	EXPECT_EQ(rig.game->_isDemo, c.demo);
 }

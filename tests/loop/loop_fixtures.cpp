@@ -139,3 +139,8 @@ void writeScene(const TempDir &data, const std::string &name, int objects) {
 		throw std::runtime_error(err);
 	}
 }
+
+std::string noStartupSceneReport(const std::string &dataPath) {
+	return "ERROR: Unable to find startup scene file!\nLooked for SCN/-01.SCN and SCN/_01.SCN (in any case) in '" + dataPath +
+		"': give the game's data folder with --datapath=PATH\n";
+}

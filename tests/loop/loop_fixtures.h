@@ -69,6 +69,8 @@ struct DebugMaskScope {
 // has `objects` objects (none: the scene has no animation at all). The
 // kit's sample common files go with it.
 void writeScene(const TempDir &data, const std::string &name, int objects = 1);
+// What a data directory without a start-up scene is reported with.
+std::string noStartupSceneReport(const std::string &dataPath);
 // The palette index the room picture has at (x, y).
 int roomColour(int x, int y);
 

@@ -230,7 +230,7 @@ TEST_F(MainLoop, WithoutAStartupSceneNothingIsOpened) {
 	g = rig->game.get();
 	EXPECT_TRUE(run());
 	// Reported once, when the data directory is first looked at.
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Unable to find startup scene file!\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), noStartupSceneReport(empty.path()));
 	EXPECT_EQ(rig->stub.pixels(), nullptr);
 	EXPECT_EQ(g->_bitmapBuffer0, nullptr);
 }

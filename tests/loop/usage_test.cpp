@@ -32,7 +32,8 @@ TEST(QxCommandLine, TheLastDataPathIsTheOneUsed) {
 		"--savepath=/nonexistent/qx", "--musicpath=" });
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out.find("Usage"), std::string::npos);
-	EXPECT_EQ(r.err, "ERROR: Unable to find startup scene file!\n");
+	EXPECT_EQ(r.err, "ERROR: Unable to find startup scene file!\n"
+		"'/nonexistent/qx' is not a directory: give the game's data folder with --datapath=PATH\n");
 }
 
 } // namespace

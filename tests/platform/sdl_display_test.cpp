@@ -370,6 +370,8 @@ struct InitFailureCase {
 	const char *videoDriver;
 	int w, h;
 	const char *message;
+	// The line after it: SDL's own reason, when SDL gave one.
+	const char *detail;
 };
 
 class InitFailureTest : public ::testing::TestWithParam<InitFailureCase> {
@@ -381,8 +383,8 @@ TEST_P(InitFailureTest, ErrorIsReportedAndLeavesEveryCallHarmless) {
 	setenv("SDL_AUDIODRIVER", "dummy", 1);
 	SystemStub_SDL stub;
 	::testing::internal::CaptureStderr();
-	stub.init("Corvane Velmorth", c.w, c.h);
-	EXPECT_EQ(std::string("ERROR: ") + c.message + "!\n", ::testing::internal::GetCapturedStderr());
+	EXPECT_FALSE(stub.init("Corvane Velmorth", c.w, c.h));
+	EXPECT_EQ(std::string("ERROR: ") + c.message + "!\n" + c.detail, ::testing::internal::GetCapturedStderr());
 	EXPECT_EQ(nullptr, stub._screen);
 	EXPECT_EQ(nullptr, stub._picture._offscreen);
 
@@ -405,9 +407,10 @@ TEST_P(InitFailureTest, ErrorIsReportedAndLeavesEveryCallHarmless) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, InitFailureTest, ::testing::Values(
-	InitFailureCase{ "NoVideoMode", "no-such-driver", 640, 480, "SystemStub_SDL::init() Unable to allocate _screen buffer" },
+	InitFailureCase{ "NoVideoMode", "no-such-driver", 640, 480, "SystemStub_SDL::init() Unable to allocate _screen buffer",
+		"SDL: No available video device\n" },
 	// The buffer has room for 640x480 pixels only.
-	InitFailureCase{ "PictureTooLarge", "dummy", 640, 481, "SystemStub_SDL::init() Unable to allocate offscreen buffer" }),
+	InitFailureCase{ "PictureTooLarge", "dummy", 640, 481, "SystemStub_SDL::init() Unable to allocate offscreen buffer", "" }),
 	[](const ::testing::TestParamInfo<InitFailureCase> &info) { return std::string(info.param.name); });
 
 // The same frames drawn on both platforms; the tests of the engine see the

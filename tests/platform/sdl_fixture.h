@@ -83,7 +83,7 @@ protected:
 	void SetUp() override {
 		setenv("SDL_VIDEODRIVER", "dummy", 0);
 		setenv("SDL_AUDIODRIVER", "dummy", 0);
-		_stub.init("Corvane Velmorth", 640, 480);
+		EXPECT_TRUE(_stub.init("Corvane Velmorth", 640, 480));
 		ASSERT_NE(nullptr, _stub._screen);
 		// Whatever SDL queued while setting the mode is not part of a test.
 		_stub.processEvents();

@@ -31,7 +31,7 @@ HeadlessStub::~HeadlessStub() {
 	destroy();
 }
 
-void HeadlessStub::init(const char *, int w, int h) {
+bool HeadlessStub::init(const char *, int w, int h) {
 	_quit = false;
 	memset(&_pi, 0, sizeof(_pi));
 	_picture.setPixelMasks(kRedMask | kBlueMask, kGreenMask);
@@ -39,7 +39,7 @@ void HeadlessStub::init(const char *, int w, int h) {
 		error("HeadlessStub::init() Unable to allocate offscreen buffer");
 		_presented.clear();
 		_device.clear();
-		return;
+		return false;
 	}
 	_presented.assign((size_t)w * h, 0);
 	_device.assign((size_t)(w / 2) * (h / 2), 0);
@@ -48,6 +48,7 @@ void HeadlessStub::init(const char *, int w, int h) {
 		_reference->create(w, h, kRedMask | kBlueMask, kGreenMask);
 	}
 	_soundSampleRate = 0;
+	return true;
 }
 
 void HeadlessStub::destroy() {

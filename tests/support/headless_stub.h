@@ -30,7 +30,7 @@ public:
 	// Creates the picture (cleared to 0), zeroes _quit and _pi. The virtual
 	// clock and scheduled input are kept. A picture larger than 640x480
 	// pixels cannot exist: the stub then draws nothing, like the SDL back end.
-	void init(const char *title, int w, int h) override;
+	bool init(const char *title, int w, int h) override;
 	// Frees the picture and closes audio; harmless twice.
 	void destroy() override;
 

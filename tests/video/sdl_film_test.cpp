@@ -22,10 +22,11 @@ public:
 
 	explicit RecordingStub(SystemStub *real) : _real(real), _mainThread(std::this_thread::get_id()) {}
 
-	void init(const char *title, int w, int h) override {
-		_real->init(title, w, h);
+	bool init(const char *title, int w, int h) override {
+		const bool ready = _real->init(title, w, h);
 		_quit = _real->_quit;
 		_pi = _real->_pi;
+		return ready;
 	}
 	void destroy() override { _real->destroy(); }
 	void setPalette(const uint8 *pal, int n) override { _real->setPalette(pal, n); }

@@ -67,7 +67,7 @@ void debug(uint16 cm, const char *msg, ...) {
 void errorDetail(const char *msg, ...) {
 	va_list va;
 	va_start(va, msg);
-	writeLine(stderr, "", "\n", msg, va);
+	writeLine(stderr, "", "\n", false, msg, va);
 	va_end(va);
 }
 

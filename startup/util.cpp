@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include "util.h"
@@ -12,6 +13,11 @@ enum {
 };
 
 static thread_local const ReportPlace *t_reportPlace;
+static std::atomic<uint32> g_reportCount(0);
+
+uint32 reportCount() {
+	return g_reportCount.load();
+}
 
 ReportPlaceScope::ReportPlaceScope(const ReportPlace *place) : _previous(t_reportPlace) {
 	t_reportPlace = place;
@@ -21,15 +27,18 @@ ReportPlaceScope::~ReportPlaceScope() {
 	t_reportPlace = _previous;
 }
 
-// Formats into a buffer of its own and writes the whole line, with the
-// place's line after it when one is asked for, in one call.
-static void writeLine(FILE *out, const char *prefix, const char *suffix, bool withPlace, const char *msg, va_list va) {
+// Formats into a buffer of its own and writes the whole line in one call; a
+// report (a warning or an error) is counted and followed by its place.
+static void writeLine(FILE *out, const char *prefix, const char *suffix, bool isReport, const char *msg, va_list va) {
 	char buf[kMessageBufferSize];
 	vsnprintf(buf, sizeof(buf), msg, va);
 	char place[kPlaceBufferSize];
 	place[0] = 0;
-	if (withPlace && t_reportPlace) {
-		t_reportPlace->describe(place, sizeof(place));
+	if (isReport) {
+		++g_reportCount;
+		if (t_reportPlace) {
+			t_reportPlace->describe(place, sizeof(place));
+		}
 	}
 	char line[kLineBufferSize];
 	const int len = snprintf(line, sizeof(line), "%s%s%s%s%s", prefix, buf, suffix, place, place[0] ? "\n" : "");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check.h"
 #include "kit/kit.h"
 
 namespace {
@@ -172,6 +173,14 @@ void runDisasm(const Args &a) {
 	fputs(text.c_str(), stdout);
 }
 
+void runCheck(const Args &a) {
+	const auto it = a.options.find("--music");
+	const int problems = kit::checkGame(a.positional[0], it == a.options.end() ? "" : it->second);
+	if (problems != 0) {
+		throw kit::KitError("'" + a.positional[0] + "': " + std::to_string(problems) + (problems == 1 ? " problem" : " problems"));
+	}
+}
+
 const Command kCommands[] = {
 	{ "compress", "compress INPUT OUTPUT", "pack any file into one LZSS stream", 2, "", runCompress },
 	{ "decompress", "decompress STREAM OUTPUT", "expand one LZSS stream", 2, "", runDecompress },
@@ -186,6 +195,7 @@ const Command kCommands[] = {
 	{ "info", "info FILE [--as KIND]", "summarise a data file (KIND: lzss wgp bmp spr mov packed icon)", 1, "--as", runInfo },
 	{ "film", "film VIDEO OUTPUT.avi [--fps N]", "make a film (320x200 Cinepak, 8-bit sound) of any video ffmpeg reads", 2, "--fps", runFilm },
 	{ "build", "build SRCDIR DATADIR MUSICDIR [--generated DIR]", "build a whole game from a folder of sources (tools/kit/README.md)", 3, "--generated", runBuild },
+	{ "check", "check DATADIR [--music MUSICDIR]", "load every scene as the engine does and report what would fail or go wrong", 1, "--music", runCheck },
 	{ "disasm", "disasm FILE.mov [--raw]", "disassemble the script of a MOV file (--raw: FILE is a bare script block)", 1, "--raw", runDisasm },
 };
 

@@ -23,7 +23,7 @@ TEST(Qxkit, HelpListsEveryCommandAndSucceeds) {
 	TempDir dir;
 	const RunResult r = runQxkit("--help", dir.path);
 	EXPECT_EQ(r.status, 0);
-	for (const char *cmd : { "compress", "decompress", "wgp", "bmp", "spr", "mov", "common", "image", "icon", "asm", "info", "disasm", "film", "build" }) {
+	for (const char *cmd : { "compress", "decompress", "wgp", "bmp", "spr", "mov", "common", "image", "icon", "asm", "info", "disasm", "film", "build", "check" }) {
 		EXPECT_TRUE(contains(r.out, std::string("  ") + cmd + " ")) << cmd << " missing from:\n" << r.out;
 	}
 	const RunResult one = runQxkit("spr --help", dir.path);

@@ -597,7 +597,8 @@ struct BlockError {
 
 class ScriptDisassembler {
 public:
-	ScriptDisassembler(const uint8_t *data, size_t size) : _data(data), _size(size) {}
+	ScriptDisassembler(const uint8_t *data, size_t size, std::vector<ScriptOperandRef> *refs = nullptr)
+		: _data(data), _size(size), _refs(refs) {}
 
 	void disassemble();
 	const std::string &text() const { return _text; }
@@ -627,6 +628,14 @@ private:
 	std::string _text;
 	const ScriptOpcodeLayout *_layout = 0;
 	int _operandIndex = 0;
+	bool _inConditions = false;
+	std::vector<ScriptOperandRef> *_refs;
+
+	void addRef(size_t offset, bool isText, int value, const std::string &text) {
+		if (_refs) {
+			_refs->push_back({ offset, _layout->num, _inConditions, _operandIndex, isText, value, text });
+		}
+	}
 };
 
 void ScriptDisassembler::disassemble() {
@@ -684,6 +693,7 @@ void ScriptDisassembler::disassembleStatement(int statementNum) {
 			fail(opOffset, std::to_string(num) + " is not a condition opcode");
 		}
 		_text += "    if ";
+		_inConditions = true;
 		disassembleOpcode(layout);
 	}
 	while (_pos < _limit) {
@@ -695,6 +705,7 @@ void ScriptDisassembler::disassembleStatement(int statementNum) {
 			fail(opOffset, std::to_string(num) + " is not an operator opcode");
 		}
 		_text += "    do ";
+		_inConditions = false;
 		disassembleOpcode(layout);
 	}
 }
@@ -726,10 +737,14 @@ void ScriptDisassembler::countedText(const char *what) {
 }
 
 void ScriptDisassembler::disassembleOperand(ScriptOperandKind kind) {
+	const size_t at = _pos;
 	switch (kind) {
-	case kOperandWord:
-		_text += std::to_string(word("a word"));
+	case kOperandWord: {
+		const int v = word("a word");
+		_text += std::to_string(v);
+		addRef(at, false, v, "");
 		break;
+	}
 	case kOperandDivisor:
 		_text += std::to_string(nonZeroWord("a divisor"));
 		break;
@@ -740,6 +755,7 @@ void ScriptDisassembler::disassembleOperand(ScriptOperandKind kind) {
 	}
 	case kOperandString:
 		countedText("a string");
+		addRef(at, true, 0, std::string((const char *)_data + at + 2));
 		break;
 	case kOperandObject:
 		disassembleObject();
@@ -781,13 +797,16 @@ void ScriptDisassembler::disassembleObject() {
 	const int n = word("an object reference");
 	if (n == 0) {
 		_text += "self";
+		addRef(at, false, 0, "");
 	} else if (n == -1) {
 		_text += "test";
+		addRef(at, false, -1, "");
 	} else if (n < -1) {
 		fail(at, "object reference length " + std::to_string(n) + operandName() + " is below -1");
 	} else {
 		_pos = at;
 		countedText("an object name");
+		addRef(at, true, 0, std::string((const char *)_data + at + 2));
 	}
 }
 
@@ -862,6 +881,19 @@ bool assembleScript(const std::string &source, const std::string &fileName, std:
 		return false;
 	}
 	out = assembler.bytes();
+	return true;
+}
+
+bool scriptOperands(const uint8_t *data, size_t size, std::vector<ScriptOperandRef> &out, std::string &err) {
+	std::vector<ScriptOperandRef> refs;
+	ScriptDisassembler disassembler(data, size, &refs);
+	try {
+		disassembler.disassemble();
+	} catch (const BlockError &e) {
+		err = "offset " + std::to_string(e.offset) + ": " + e.why;
+		return false;
+	}
+	out.swap(refs);
 	return true;
 }
 

@@ -37,6 +37,24 @@ bool assembleScript(const std::string &source, const std::string &fileName, std:
 // "offset <n>: <the fault>"; it never reads outside [data, data + size).
 bool disassembleScript(const uint8_t *data, size_t size, std::string &out, std::string &err);
 
+// One word, string or object operand of a block, where the block holds it.
+struct ScriptOperandRef {
+	size_t offset;
+	int opcode;
+	bool condition;
+	// Counted from 0 within the opcode's operands.
+	int operandIndex;
+	bool isText;
+	// Words; for objects 0 is self, -1 the test object.
+	int value;
+	// Strings and object names.
+	std::string text;
+};
+
+// Every word, string and object operand of a block, in block order; false
+// (err as disassembleScript's) for a block that does not decode.
+bool scriptOperands(const uint8_t *data, size_t size, std::vector<ScriptOperandRef> &out, std::string &err);
+
 } // namespace kit
 
 #endif // KIT_SCRIPT_ASM_H

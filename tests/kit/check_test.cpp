@@ -1,0 +1,250 @@
+// qxkit check: a game loaded by the engine, and every mistake reported with its place.
+#include <functional>
+#include <map>
+#include <gtest/gtest.h>
+
+#include "kit_fixtures.h"
+#include "support/child_process.h"
+
+namespace {
+
+typedef std::map<std::string, std::string> Sources;
+
+bool contains(const std::string &text, const std::string &what) {
+	return text.find(what) != std::string::npos;
+}
+
+// A plain 44-byte-header WAV of silence; with a LIST chunk before its data,
+// as ffmpeg writes by default.
+Bytes wavFile(bool listChunk) {
+	kit::ByteWriter w;
+	const std::string list("LIST\x0a\0\0\0INFOISFT\x02\0\0\0x\0", 18);
+	const uint32_t data = 16;
+	w.append((const uint8_t *)"RIFF", 4);
+	w.u32(4 + 24 + (listChunk ? (uint32_t)list.size() : 0) + 8 + data);
+	w.append((const uint8_t *)"WAVEfmt ", 8);
+	w.u32(16);
+	w.u16(1);
+	w.u16(1);
+	w.u32(22050);
+	w.u32(44100);
+	w.u16(2);
+	w.u16(16);
+	if (listChunk) {
+		w.append((const uint8_t *)list.data(), list.size());
+	}
+	w.append((const uint8_t *)"data", 4);
+	w.u32(data);
+	for (uint32_t i = 0; i < data; ++i) {
+		w.u8(0);
+	}
+	return w.bytes;
+}
+
+// Two scenes that lead to each other, a hero with a sound and a dialogue,
+// and the common files: everything the check looks at, each without fault.
+Sources tinyGame() {
+	Sources s;
+	s["scenes/_01.SCN"] =
+		"SceneNumber 1\n"
+		"Screen ..\\wgp\\room.wgp\n"
+		"Movies\n"
+		"..\\mov\\hero.mov\n"
+		"MoviesEnd\n"
+		"Scene\n"
+		"2 _02.SCN\n"
+		"SceneEnd\n"
+		"Box\n"
+		"1 Enable (630,0) (639,479)\n"
+		"BoxEnd\n"
+		"Object: HERO\n"
+		"Coord (10,400)\n"
+		"ObjectEnd\n"
+		"End\n";
+	s["scenes/_02.SCN"] =
+		"SceneNumber 2\n"
+		"Screen ..\\wgp\\room.wgp\n"
+		"Midi ..\\midi\\jungle1.mid 0\n"
+		"Movies\n"
+		"..\\mov\\hero.mov\n"
+		"MoviesEnd\n"
+		"Scene\n"
+		"1 _01.SCN\n"
+		"SceneEnd\n"
+		"End\n";
+	s["animations/hero.spr.txt"] = "motion\nframe solid:8x8:5 0 0\nframe solid:8x8:6 0 0\n";
+	s["animations/hero.mov.txt"] =
+		"spr hero.spr\nwgp ..\\wgp\\room.wgp\nsound ..\\wav\\step.wav\n"
+		"object HERO\n\tmode 1\n\tposition 10 400\n\tmotion 1\n\tframe 1\nend\nscript hero.qxs\n";
+	s["animations/hero.qxs"] =
+		"statement walk\n"
+		"    if self_is \"HERO\"\n"
+		"    if key_held 39\n"
+		"    do x self += 4\n"
+		"    do play_sound 1 5\n"
+		"statement talk\n"
+		"    if self_is \"HERO\"\n"
+		"    if key_held 13\n"
+		"    do dialogue \"jhi\" \"..\\\\dlg\\\\talk.dlg\" \"..\\\\wgp\\\\face.spr\" \"..\\\\wgp\\\\face.spr\"\n";
+	s["dialogue/talk.dlg"] = "jhi Goto bye ..\\wav\\step.wav -> Hello!\nbye End 1 ..\\wav\\step.wav -> Bye.\n";
+	s["dialogue/face.spr.txt"] = "motion\nframe solid:8x8:5 0 0\n";
+	std::string common = "version full\npicture bag.png\noverlay solid:32x16:4\n";
+	for (int g = 0; g < kit::kCommonGroupCount; ++g) {
+		common += std::string(kit::kCommonGroups[g].name) + " solid:" + std::to_string(8 * kit::kCommonGroups[g].count) + "x6:5 8 6\n";
+	}
+	s["common/common.txt"] = common;
+	return s;
+}
+
+// The picture's palette gives colours to indexes 1 to 9 only, which it uses.
+kit::Picture roomPicture() {
+	kit::Picture pic;
+	pic.w = 640;
+	pic.h = 480;
+	for (int i = 1; i < 10; ++i) {
+		pic.palette[i] = { (uint8_t)(20 * i), 100, 50 };
+	}
+	pic.pixels.resize(640 * 480);
+	for (size_t i = 0; i < pic.pixels.size(); ++i) {
+		pic.pixels[i] = (uint8_t)(1 + i % 9);
+	}
+	return pic;
+}
+
+struct CheckResult {
+	int status;
+	std::string err;
+};
+
+// Builds the game with qxkit build, lets `damage` spoil the data, and checks it.
+CheckResult checkGame(const Sources &sources, const std::function<void(const std::string &data)> &damage = nullptr,
+	const std::string &options = "") {
+	TempDir dir;
+	for (const auto &f : sources) {
+		EXPECT_TRUE(kit::saveBytes(dir.file("src/" + f.first), bytesOf(f.second))) << f.first;
+	}
+	EXPECT_TRUE(kit::saveBytes(dir.file("src/pictures/room.png"), {}));
+	kit::writePng(dir.file("src/pictures/room.png"), roomPicture());
+	kit::writePng(dir.file("src/common/bag.png"), kit::sampleCommonFiles(false).bagPicture);
+	const RunResult built = runQxkit("build src data music", dir.path);
+	EXPECT_EQ(built.status, 0) << built.err;
+	EXPECT_TRUE(kit::saveBytes(dir.file("data/wav/step.wav"), wavFile(false)));
+	if (damage) {
+		damage(dir.file("data"));
+	}
+	const RunResult r = runQxkit("check data " + options, dir.path);
+	EXPECT_EQ(r.out, "");
+	return { r.status, r.err };
+}
+
+TEST(QxkitCheck, AGameWithoutFaultIsSilent) {
+	const CheckResult r = checkGame(tinyGame());
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "");
+}
+
+TEST(QxkitCheck, TheSampleGameIsSilent) {
+	const RunResult r = runQxkit("check '" QX_BINARY_DIR "/game/data' --music '" QX_BINARY_DIR "/game/music'", QX_BINARY_DIR);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.out, "");
+}
+
+struct Mistake {
+	const char *what;
+	std::function<void(Sources &)> edit;
+	std::function<void(const std::string &data)> damage;
+	std::string options;
+	// Every report it must give, in this order: the message, then its place.
+	std::vector<std::string> reports;
+};
+
+void replace(Sources &s, const std::string &file, const std::string &from, const std::string &to) {
+	const size_t at = s[file].find(from);
+	ASSERT_NE(at, std::string::npos) << from;
+	s[file].replace(at, from.size(), to);
+}
+
+TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
+	const Mistake mistakes[] = {
+		{ "two misspelt keywords of one file",
+			[](Sources &s) {
+				replace(s, "scenes/_02.SCN", "Screen", "Scren");
+				replace(s, "scenes/_01.SCN", "1 Enable", "1 Enabel");
+			}, nullptr, "",
+			{ "ERROR: Unexpected token 49 state 6!\n_01.SCN:10: near \"Enabel\"\n",
+				"ERROR: Unexpected token 49 state 0!\n_02.SCN:2: near \"Scren\"\n" } },
+		{ "an exit to a scene that is not there",
+			[](Sources &s) { replace(s, "scenes/_01.SCN", "2 _02.SCN", "2 _09.scn"); }, nullptr, "",
+			{ "ERROR: Unable to open '_09.SCN'!\n_01.SCN:7: near \"_09.scn\"\n" } },
+		{ "a motion out of range",
+			[](Sources &s) { replace(s, "scenes/_01.SCN", "Coord (10,400)", "Move 3"); }, nullptr, "",
+			{ "ERROR: Object 'HERO' starts with motion 3 of a sprite set of 1 motions!\n_01.SCN:13: near \"Move\"\n" } },
+		{ "a frame out of range, set by the animation",
+			[](Sources &s) { replace(s, "animations/hero.mov.txt", "frame 1", "frame 5"); }, nullptr, "",
+			{ "ERROR: Object 'HERO' starts with frame 5 of motion 1, which has 2 frames!\n..\\mov\\hero.mov: object HERO\n" } },
+		{ "an object name differing in case",
+			[](Sources &s) { replace(s, "animations/hero.qxs", "\"HERO\"", "\"Hero\""); }, nullptr, "",
+			{ "ERROR: Object name \"Hero\" matches no object: names in scripts keep their case, and the object is HERO!\n"
+			  "..\\mov\\hero.mov: script, byte 0x4\n" } },
+		{ "an object name of no object",
+			[](Sources &s) { replace(s, "animations/hero.qxs", "if self_is \"HERO\"\n    if key_held 13", "if self_is \"OWL\"\n    if key_held 13"); },
+			nullptr, "",
+			{ "ERROR: Object name \"OWL\" matches no object of the scenes that load ..\\mov\\hero.mov!\n..\\mov\\hero.mov: script, byte 0x" } },
+		{ "a sound the animation does not have",
+			[](Sources &s) { replace(s, "animations/hero.qxs", "play_sound 1 5", "play_sound 2 5"); }, nullptr, "",
+			{ "ERROR: Sound 2 of an animation of 1 sounds!\n..\\mov\\hero.mov: script, byte 0x" } },
+		{ "a WAV file with a LIST chunk",
+			nullptr, [](const std::string &data) { ASSERT_TRUE(kit::saveBytes(data + "/wav/step.wav", wavFile(true))); }, "",
+			{ "ERROR: Wav file '..\\wav\\step.wav' is never played: its 'data' chunk does not follow the 16-byte format chunk at byte 36 "
+			  "(a 'LIST' chunk is there); write it with sox, or with ffmpeg -fflags +bitexact -map_metadata -1!\n"
+			  "..\\mov\\hero.mov: sound 1\n" } },
+		{ "a WAV file that is not there",
+			nullptr, [](const std::string &data) { ASSERT_EQ(remove((data + "/wav/step.wav").c_str()), 0); }, "",
+			{ "ERROR: Unable to open wav file '..\\wav\\step.wav'!\n..\\mov\\hero.mov: sound 1\n" } },
+		{ "frames in colours the picture leaves black",
+			[](Sources &s) { replace(s, "animations/hero.spr.txt", "solid:8x8:6", "solid:8x8:200"); }, nullptr, "",
+			{ "ERROR: Frames use palette indexes 200, which the picture '..\\wgp\\room.wgp' leaves black and never uses!\n"
+			  "..\\mov\\hero.mov: its sprite set, motion 1 frame 2\n" } },
+		{ "scene lines ended by LF alone",
+			nullptr, [](const std::string &data) {
+				ASSERT_TRUE(kit::saveBytes(data + "/SCN/_02.SCN", bytesOf(tinyGame()["scenes/_02.SCN"])));
+			}, "",
+			{ "ERROR: Line ended by LF alone: the engine reads lines ended by CR LF!\n_02.SCN:1\n" } },
+		{ "a dialogue step that is not in its file, and an entry going nowhere",
+			[](Sources &s) {
+				replace(s, "animations/hero.qxs", "\"jhi\"", "\"jho\"");
+				replace(s, "dialogue/talk.dlg", "Goto bye", "Goto by");
+			}, nullptr, "",
+			{ "ERROR: Dialogue step 'jho' is not in '..\\dlg\\talk.dlg'!\n..\\mov\\hero.mov: script, byte 0x",
+				"ERROR: Dialogue entry 'jhi' goes on with the step 'by', which the file does not hold!\n..\\dlg\\talk.dlg:1: near \"jhi\"\n" } },
+		{ "a music track that is not in the music directory",
+			nullptr, [](const std::string &data) { ASSERT_TRUE(kit::saveBytes(data + "/../nomusic/readme", {})); }, "--music nomusic",
+			{ "ERROR: Music track 'track03.ogg' of '..\\midi\\jungle1.mid' is not in the music directory!\n_02.SCN:3: near \"..\\midi\\jungle1.mid\"\n" } },
+	};
+	for (const Mistake &m : mistakes) {
+		SCOPED_TRACE(m.what);
+		Sources sources = tinyGame();
+		if (m.edit) {
+			m.edit(sources);
+		}
+		const CheckResult r = checkGame(sources, m.damage, m.options);
+		EXPECT_EQ(r.status, 1);
+		size_t from = 0;
+		for (const std::string &report : m.reports) {
+			const size_t at = r.err.find(report, from);
+			EXPECT_NE(at, std::string::npos) << "missing, or out of order:\n" << report << "\nin:\n" << r.err;
+			from = at == std::string::npos ? from : at + report.size();
+		}
+		EXPECT_TRUE(contains(r.err, "qxkit check: error: 'data': ")) << r.err;
+	}
+}
+
+TEST(QxkitCheck, ADataDirectoryWithoutAStartUpSceneFails) {
+	TempDir dir;
+	const RunResult r = runQxkit("check .", dir.path);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_TRUE(contains(r.err, "ERROR: Unable to find startup scene file!\n")) << r.err;
+}
+
+} // namespace

@@ -1,0 +1,619 @@
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "check.h"
+#include "audio/mixer.h"
+#include "engine/game.h"
+#include "kit/script_asm.h"
+#include "script/opcode_layout.h"
+#include "startup/str.h"
+#include "support/headless_stub.h"
+
+namespace kit {
+
+namespace {
+
+// Script opcodes whose operands name things the check follows.
+enum {
+	kOpPlaySound = 20000,
+	kOpPlaySoundStrict = 20010,
+	kOpDialogue = 25000,
+	kOpSetMotion = 3500
+};
+
+// A place whose text is known before the report.
+class FixedPlace : public ReportPlace {
+public:
+	explicit FixedPlace(const std::string &text) : _text(text) {}
+	void describe(char *buf, int size) const override { snprintf(buf, size, "%s", _text.c_str()); }
+
+private:
+	std::string _text;
+};
+
+// Reports as the engine does: the message through error(), the place after it.
+void report(const std::string &place, const char *msg, ...) __attribute__((format(printf, 2, 3)));
+void report(const std::string &place, const char *msg, ...) {
+	char text[1024];
+	va_list va;
+	va_start(va, msg);
+	vsnprintf(text, sizeof(text), msg, va);
+	va_end(va);
+	FixedPlace where(place);
+	ReportPlaceScope scope(&where);
+	error("%s", text);
+}
+
+std::string upper(std::string s) {
+	for (char &c : s) {
+		if (c >= 'a' && c <= 'z') {
+			c = (char)(c - 'a' + 'A');
+		}
+	}
+	return s;
+}
+
+bool sameIgnoringCase(const std::string &a, const std::string &b) {
+	return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::vector<std::string> tokensOf(const std::string &line) {
+	std::vector<std::string> tokens;
+	std::string t;
+	for (char c : line) {
+		if (isWhitespace(c)) {
+			if (!t.empty()) {
+				tokens.push_back(t);
+			}
+			t.clear();
+		} else {
+			t += c;
+		}
+	}
+	if (!t.empty()) {
+		tokens.push_back(t);
+	}
+	return tokens;
+}
+
+// A data text file read through the engine's lookup, for the places of reports.
+struct DataText {
+	std::string name;
+	std::string bytes;
+	std::vector<std::string> lines;
+
+	// The place of the token at this offset of the file.
+	std::string placeAt(size_t offset, const std::string &token) const {
+		size_t line = 1;
+		for (size_t i = 0; i < offset && i < bytes.size(); ++i) {
+			line += bytes[i] == '\n';
+		}
+		return name + ":" + std::to_string(line) + ": near \"" + token + "\"";
+	}
+
+	// The last line of an object's sections that begins with one of the two
+	// keywords (after a condition, too); empty when none does.
+	std::string placeOfProperty(const std::string &object, const char *keyword1, const char *keyword2) const {
+		std::string place;
+		bool inside = false;
+		for (size_t i = 0; i < lines.size(); ++i) {
+			const std::vector<std::string> t = tokensOf(lines[i]);
+			if (t.empty()) {
+				continue;
+			}
+			if (t[0] == "Object:" || t[0] == "IfNewObject:") {
+				inside = t.size() > 1 && sameIgnoringCase(t[1], object);
+			} else if (t[0] == "ObjectEnd") {
+				inside = false;
+			} else if (inside) {
+				for (const std::string &k : t) {
+					if (k == keyword1 || k == keyword2) {
+						place = name + ":" + std::to_string(i + 1) + ": near \"" + k + "\"";
+						break;
+					}
+				}
+			}
+		}
+		return place;
+	}
+
+	// "NAME:LINE: near "TOKEN"" for the first line from the line holding the
+	// keyword `after` (any line when empty) that holds the token, ignoring
+	// case; the file's name alone when none does.
+	std::string placeOf(const std::string &token, const std::string &after = "") const {
+		size_t from = 0;
+		if (!after.empty()) {
+			from = lines.size();
+			for (size_t i = 0; i < lines.size(); ++i) {
+				const std::vector<std::string> t = tokensOf(lines[i]);
+				if (!t.empty() && t[0] == after) {
+					from = i;
+					break;
+				}
+			}
+		}
+		for (size_t i = from; i < lines.size(); ++i) {
+			for (const std::string &t : tokensOf(lines[i])) {
+				if (sameIgnoringCase(t, token)) {
+					return name + ":" + std::to_string(i + 1) + ": near \"" + t + "\"";
+				}
+			}
+		}
+		return name;
+	}
+};
+
+DataText readDataText(Game &g, const std::string &name) {
+	DataText text;
+	text.name = name;
+	File *f = g._fs.openFile(name.c_str(), false);
+	if (!f) {
+		return text;
+	}
+	text.bytes.assign(f->size(), '\0');
+	text.bytes.resize(f->read(&text.bytes[0], (uint32)text.bytes.size()));
+	g._fs.closeFile(f);
+	std::string line;
+	for (char c : text.bytes) {
+		if (c == '\n') {
+			text.lines.push_back(line);
+			line.clear();
+		} else if (c != '\r') {
+			line += c;
+		}
+	}
+	text.lines.push_back(line);
+	return text;
+}
+
+// A line end the engine does not see makes it read on to the next CR LF.
+void checkLineEnds(const DataText &text) {
+	int line = 1;
+	for (size_t i = 0; i < text.bytes.size(); ++i) {
+		if (text.bytes[i] != '\n') {
+			continue;
+		}
+		if (i == 0 || text.bytes[i - 1] != '\r') {
+			report(text.name + ":" + std::to_string(line), "Line ended by LF alone: the engine reads lines ended by CR LF");
+			return;
+		}
+		++line;
+	}
+}
+
+// Why the mixer would not take a WAV file it refuses without a message.
+std::string wavRefusal(Game &g, const char *name) {
+	File *f = g._fs.openFile(name, false);
+	if (!f) {
+		return "it cannot be read";
+	}
+	uint8 head[44];
+	memset(head, 0, sizeof(head));
+	const uint32 n = f->read(head, sizeof(head));
+	g._fs.closeFile(f);
+	if (n < 16 || memcmp(head + 8, "WAVEfmt ", 8) != 0) {
+		return "it has no 'WAVEfmt ' at byte 8";
+	}
+	if (n < 40 || memcmp(head + 36, "data", 4) != 0) {
+		char tag[5] = { 0 };
+		memcpy(tag, head + 36, 4);
+		for (char &c : tag) {
+			if (c && (c < 32 || c > 126)) {
+				c = '?';
+			}
+		}
+		return std::string("its 'data' chunk does not follow the 16-byte format chunk at byte 36 (") +
+			(n < 40 ? "the file ends" : std::string("a '") + tag + "' chunk is there") +
+			"); write it with sox, or with ffmpeg -fflags +bitexact -map_metadata -1";
+	}
+	return "the mixer refused it";
+}
+
+// What one animation file gives, gathered over every scene that loads it.
+struct AnimationUse {
+	std::string name;
+	std::vector<uint8_t> script;
+	int motionsCount = 0;
+	std::vector<int> frameCounts;
+	int soundsCount = 0;
+	// The objects of every scene that loads it.
+	std::set<std::string> sceneObjects;
+};
+
+class GameCheck {
+public:
+	GameCheck(const std::string &dataDir, const std::string &musicDir);
+	~GameCheck();
+	void run();
+
+	GameCheck(const GameCheck &) = delete;
+	GameCheck &operator=(const GameCheck &) = delete;
+
+private:
+	void checkScene(const std::string &name);
+	void checkExits(const DataText &text);
+	void checkObjects(const DataText &text);
+	void checkSounds();
+	void checkSound(const std::string &place, const char *name);
+	void checkMusic(const DataText &text);
+	void checkPalette();
+	void gatherAnimations();
+	void checkScripts();
+	void checkDialogue(const std::string &place, const std::vector<std::string> &operands);
+
+	HeadlessStub _stub;
+	Game *_g;
+	std::string _musicDir;
+	std::vector<std::string> _queue;
+	std::set<std::string> _seenScenes;
+	std::set<std::string> _checkedSounds;
+	std::set<std::string> _checkedPalettes;
+	std::set<std::string> _checkedDialogues;
+	std::map<std::string, AnimationUse> _animations;
+};
+
+GameCheck::GameCheck(const std::string &dataDir, const std::string &musicDir) : _g(0), _musicDir(musicDir) {
+	_stub.init("qxkit check", kGameScreenWidth, kGameScreenHeight);
+	// Without a music directory no track is ever found: the data directory
+	// holds none.
+	const std::string music = musicDir.empty() ? dataDir : musicDir;
+	_g = new Game(&_stub, dataDir.c_str(), dataDir.c_str(), strdup(music.c_str()));
+}
+
+GameCheck::~GameCheck() {
+	const char *music = _g->_musicPath;
+	delete _g;
+	free((void *)music);
+}
+
+void GameCheck::run() {
+	if (!_g->_startupScene) {
+		// The engine's own report came with the Game.
+		return;
+	}
+	_g->allocateTables();
+	_g->loadCommonSprites();
+	_g->_mixer->open();
+	_queue.push_back(_g->_startupScene);
+	_seenScenes.insert(upper(_g->_startupScene));
+	for (size_t i = 0; i < _queue.size(); ++i) {
+		checkScene(_queue[i]);
+	}
+	checkScripts();
+	_g->teardown();
+}
+
+void GameCheck::checkScene(const std::string &name) {
+	Game &g = *_g;
+	const DataText text = readDataText(g, name);
+	checkLineEnds(text);
+	g.restart();
+	g._switchScene = false;
+	snprintf(g._tempTextBuffer, sizeof(g._tempTextBuffer), "%s", name.c_str());
+	try {
+		g.switchToPendingScene();
+	} catch (const CheckFailure &) {
+		// Reported; what the scene had loaded by then is looked at all the same.
+	}
+	checkExits(text);
+	checkObjects(text);
+	checkSounds();
+	checkMusic(text);
+	checkPalette();
+	gatherAnimations();
+}
+
+void GameCheck::checkExits(const DataText &text) {
+	Game &g = *_g;
+	for (int i = 0; i < g._sceneConditionsCount; ++i) {
+		const std::string exit = g._nextScenesTable[i].name;
+		const std::string place = text.placeOf(exit, "Scene");
+		if (exit == "PIC4.SCN") {
+			continue;
+		}
+		if (stringEndsWith(exit.c_str(), "SAV")) {
+			if (!(g._isDemo && exit == "A16.SAV")) {
+				report(place, "Ignoring savestate load '%s'", exit.c_str());
+			}
+			continue;
+		}
+		if (!g._fs.existFile(exit.c_str())) {
+			report(place, "Unable to open '%s'", exit.c_str());
+			continue;
+		}
+		if (stringEndsWith(exit.c_str(), "SCN") && _seenScenes.insert(exit).second) {
+			_queue.push_back(exit);
+		}
+	}
+}
+
+void GameCheck::checkObjects(const DataText &text) {
+	const Game &g = *_g;
+	for (int i = 0; i < g._sceneObjectsCount; ++i) {
+		const SceneObject &so = g._sceneObjectsTable[i];
+		if (so.motionInit < 0 || so.motionInit >= g._sceneObjectMotionsCount) {
+			continue;
+		}
+		const SceneAnimation &sa = g._animationsTable[g._sceneObjectMotionsTable[so.motionInit].animNum];
+		std::string place = text.placeOfProperty(so.name, "Move", "Cel");
+		if (place.empty()) {
+			place = std::string(sa.name) + ": object " + so.name;
+		}
+		const int motionsLeft = sa.firstMotionIndex + sa.motionsCount - so.motionInit;
+		if (so.motionNum < 0 || so.motionNum >= motionsLeft) {
+			report(place, "Object '%s' starts with motion %d of a sprite set of %d motions", so.name, so.motionNum + 1, motionsLeft);
+			continue;
+		}
+		const SceneObjectMotion &m = g._sceneObjectMotionsTable[so.motionInit + so.motionNum];
+		if (so.motionFrameNum < 0 || so.motionFrameNum >= m.count) {
+			report(place, "Object '%s' starts with frame %d of motion %d, which has %d frames", so.name, so.motionFrameNum + 1, so.motionNum + 1, m.count);
+		}
+	}
+	for (int a = 0; a < g._animationsCount; ++a) {
+		const SceneAnimation &sa = g._animationsTable[a];
+		for (int k = 0; k < sa.motionsCount; ++k) {
+			const SceneObjectMotion &m = g._sceneObjectMotionsTable[sa.firstMotionIndex + k];
+			for (int f = 0; f < m.count; ++f) {
+				const int next = g._sceneObjectFramesTable[m.firstFrameIndex + f].hdr.num;
+				if (next < 0 || next >= m.count) {
+					report(std::string(sa.name) + ": its sprite set, motion " + std::to_string(k + 1),
+						"Frame %d is followed by frame %d of a motion of %d frames", f + 1, next + 1, m.count);
+				}
+			}
+		}
+	}
+}
+
+void GameCheck::checkSound(const std::string &place, const char *name) {
+	Game &g = *_g;
+	if (!_checkedSounds.insert(upper(name)).second) {
+		return;
+	}
+	if (!g._fs.existFile(name)) {
+		report(place, "Unable to open wav file '%s'", name);
+		return;
+	}
+	const uint32 before = reportCount();
+	{
+		FixedPlace where(place);
+		ReportPlaceScope scope(&where);
+		g.win16_sndPlaySound(3, (void *)name);
+	}
+	if (g._mixerSoundId == Mixer::kDefaultSoundId && reportCount() == before) {
+		report(place, "Wav file '%s' is never played: %s", name, wavRefusal(g, name).c_str());
+	}
+	g.win16_sndPlaySound(7);
+}
+
+void GameCheck::checkSounds() {
+	const Game &g = *_g;
+	for (int a = 0; a < g._animationsCount; ++a) {
+		const SceneAnimation &sa = g._animationsTable[a];
+		for (int k = 0; k < sa.soundBuffersCount; ++k) {
+			const char *name = g._soundBuffersTable[sa.firstSoundBufferIndex + k].filename;
+			checkSound(std::string(sa.name) + ": sound " + std::to_string(k + 1), name);
+		}
+	}
+}
+
+// The engine is silent on a missing track: the author is told here.
+void GameCheck::checkMusic(const DataText &text) {
+	Game &g = *_g;
+	if (_musicDir.empty() || g._musicName[0] == 0) {
+		return;
+	}
+	for (int i = 0; i < Game::_midiMappingCount; ++i) {
+		const MidiMapping &m = Game::_midiMapping[i];
+		if (strcasecmp(m.fileName, g._musicName) != 0) {
+			continue;
+		}
+		char track[16];
+		snprintf(track, sizeof(track), "track%02d.ogg", m.digitalTrack);
+		const std::string path = _musicDir + "/" + track;
+		std::ifstream in(path, std::ios::binary);
+		if (!in) {
+			report(text.placeOf(g._musicName, "Midi"), "Music track '%s' of '%s' is not in the music directory", track, g._musicName);
+		} else if (g._mixerMusicId == Mixer::kDefaultSoundId) {
+			report(text.placeOf(g._musicName, "Midi"), "Music track '%s' of '%s' is no Ogg Vorbis stream the mixer plays", track, g._musicName);
+		}
+		return;
+	}
+}
+
+// A frame's indexes are looked up in the picture's palette: an index the
+// picture never uses and leaves black is a colour the author did not mean.
+void GameCheck::checkPalette() {
+	Game &g = *_g;
+	if (!g._bitmapBuffer1.bits || g._currentSceneWgp[0] == 0) {
+		return;
+	}
+	bool usedByPicture[256] = { false };
+	for (int y = 0; y <= g._bitmapBuffer1.h; ++y) {
+		const uint8 *row = g._bitmapBuffer1.bits + y * g._bitmapBuffer1.pitch;
+		for (int x = 0; x <= g._bitmapBuffer1.w; ++x) {
+			usedByPicture[row[x]] = true;
+		}
+	}
+	const uint8 *palette = g._bitmapBuffer0 + kOffsetBitmapPalette;
+	for (int a = 0; a < g._animationsCount; ++a) {
+		const SceneAnimation &sa = g._animationsTable[a];
+		const std::string key = std::string(sa.name) + "|" + g._currentSceneWgp;
+		if (!_checkedPalettes.insert(key).second) {
+			continue;
+		}
+		std::set<int> lacking;
+		std::string first;
+		for (int k = 0; k < sa.motionsCount; ++k) {
+			const SceneObjectMotion &m = g._sceneObjectMotionsTable[sa.firstMotionIndex + k];
+			for (int f = 0; f < m.count; ++f) {
+				const SceneObjectFrame &fr = g._sceneObjectFramesTable[m.firstFrameIndex + f];
+				if (!fr.data || !g.expandImage(fr.data, fr.dataSize, sa.name)) {
+					continue;
+				}
+				const int w = READ_LE_UINT16(g._tempDecodeBuffer) + 1;
+				const int h = READ_LE_UINT16(g._tempDecodeBuffer + 2) + 1;
+				const uint8 *pixels = g._tempDecodeBuffer + 4;
+				for (int p = 0; p < w * h && 4 + p < (int)Game::kTempDecodeBufferSize; ++p) {
+					const int c = pixels[p];
+					const uint8 *entry = palette + 4 * c;
+					if (c != 0 && !usedByPicture[c] && entry[0] == 0 && entry[1] == 0 && entry[2] == 0) {
+						if (first.empty()) {
+							first = "motion " + std::to_string(k + 1) + " frame " + std::to_string(f + 1);
+						}
+						lacking.insert(c);
+					}
+				}
+			}
+		}
+		if (!lacking.empty()) {
+			std::string list;
+			for (int c : lacking) {
+				list += (list.empty() ? "" : ", ") + std::to_string(c);
+			}
+			report(std::string(sa.name) + ": its sprite set, " + first,
+				"Frames use palette indexes %s, which the picture '%s' leaves black and never uses", list.c_str(), g._currentSceneWgp);
+		}
+	}
+}
+
+void GameCheck::gatherAnimations() {
+	const Game &g = *_g;
+	for (int a = 0; a < g._animationsCount; ++a) {
+		const SceneAnimation &sa = g._animationsTable[a];
+		AnimationUse &use = _animations[sa.name];
+		if (use.name.empty()) {
+			use.name = sa.name;
+			if (sa.scriptData) {
+				use.script.assign(sa.scriptData, sa.scriptData + sa.scriptSize);
+			}
+			use.motionsCount = sa.motionsCount;
+			for (int k = 0; k < sa.motionsCount; ++k) {
+				use.frameCounts.push_back(g._sceneObjectMotionsTable[sa.firstMotionIndex + k].count);
+			}
+			use.soundsCount = sa.soundBuffersCount;
+		}
+		for (int i = 0; i < g._sceneObjectsCount; ++i) {
+			use.sceneObjects.insert(g._sceneObjectsTable[i].name);
+		}
+	}
+}
+
+std::string hexOffset(size_t offset) {
+	char text[32];
+	snprintf(text, sizeof(text), "0x%zx", offset);
+	return text;
+}
+
+void GameCheck::checkScripts() {
+	for (const auto &entry : _animations) {
+		const AnimationUse &a = entry.second;
+		std::vector<ScriptOperandRef> refs;
+		std::string err;
+		if (!scriptOperands(a.script.data(), a.script.size(), refs, err)) {
+			report(a.name + ": script", "The script does not decode: %s", err.c_str());
+			continue;
+		}
+		std::vector<std::string> dialogue;
+		for (const ScriptOperandRef &r : refs) {
+			const std::string place = a.name + ": script, byte " + hexOffset(r.offset);
+			const ScriptOpcodeLayout *layout = r.condition ? ScriptOpcodeLayouts::findCondition(r.opcode) : ScriptOpcodeLayouts::findOperator(r.opcode);
+			const bool isObject = layout && layout->operands[r.operandIndex] == kOperandObject;
+			if (isObject && r.isText && !a.sceneObjects.count(r.text)) {
+				std::string nearMiss;
+				for (const std::string &o : a.sceneObjects) {
+					if (sameIgnoringCase(o, r.text)) {
+						nearMiss = o;
+					}
+				}
+				if (!nearMiss.empty()) {
+					report(place, "Object name \"%s\" matches no object: names in scripts keep their case, and the object is %s", r.text.c_str(), nearMiss.c_str());
+				} else {
+					report(place, "Object name \"%s\" matches no object of the scenes that load %s", r.text.c_str(), a.name.c_str());
+				}
+			}
+			if (!r.condition && (r.opcode == kOpPlaySound || r.opcode == kOpPlaySoundStrict) && r.operandIndex == 0 &&
+				(r.value < 1 || r.value > a.soundsCount)) {
+				report(place, "Sound %d of an animation of %d sounds", r.value, a.soundsCount);
+			}
+			if (!r.condition && r.opcode == kOpSetMotion && r.operandIndex == 1 && (r.value < 1 || r.value > a.motionsCount)) {
+				report(place, "Motion %d of a sprite set of %d motions", r.value, a.motionsCount);
+			}
+			if (!r.condition && r.opcode == kOpDialogue) {
+				dialogue.push_back(r.text);
+				if (dialogue.size() == 4) {
+					checkDialogue(place, dialogue);
+					dialogue.clear();
+				}
+			}
+		}
+	}
+}
+
+// The engine's own parse of the dialogue, then what it names.
+void GameCheck::checkDialogue(const std::string &place, const std::vector<std::string> &operands) {
+	Game &g = *_g;
+	const std::string &id = operands[0], &file = operands[1];
+	for (size_t i = 1; i < 4; ++i) {
+		if (!g._fs.existFile(operands[i].c_str())) {
+			report(place, "Unable to open '%s'", operands[i].c_str());
+		}
+	}
+	if (!g._fs.existFile(file.c_str())) {
+		return;
+	}
+	const bool first = _checkedDialogues.insert(upper(file)).second;
+	const DataText text = readDataText(g, file);
+	if (first) {
+		checkLineEnds(text);
+	}
+	g._scriptDialogId = id.c_str();
+	try {
+		g.loadDialogueData(file.c_str());
+	} catch (const CheckFailure &) {
+		g.unloadDialogueData();
+		return;
+	}
+	if (g._dialogueChoiceCounter == 0) {
+		report(place, "Dialogue step '%s' is not in '%s'", id.c_str(), file.c_str());
+	}
+	if (first) {
+		std::set<std::string> steps;
+		for (int i = 0; i < g._dialogueChoiceSize; ++i) {
+			steps.insert(g._dialogueChoiceData[i].id);
+		}
+		for (int i = 0; i < g._dialogueChoiceSize; ++i) {
+			const DialogueChoice &dc = g._dialogueChoiceData[i];
+			const std::string entryPlace = text.placeAt(dc.id - g._dialogueDescriptionBuffer, dc.id);
+			if (dc.gotoFlag && !steps.count(dc.nextId)) {
+				report(entryPlace, "Dialogue entry '%s' goes on with the step '%s', which the file does not hold", dc.id, dc.nextId);
+			}
+			checkSound(entryPlace, dc.speechSoundFile);
+		}
+	}
+	g.unloadDialogueData();
+	g._scriptDialogId = 0;
+}
+
+} // namespace
+
+int checkGame(const std::string &dataDir, const std::string &musicDir) {
+	const uint32 before = reportCount();
+	const uint16 mask = g_debugMask;
+	g_debugMask = 0;
+	{
+		GameCheck check(dataDir, musicDir);
+		check.run();
+	}
+	g_debugMask = mask;
+	return (int)(reportCount() - before);
+}
+
+} // namespace kit

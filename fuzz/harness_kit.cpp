@@ -1,5 +1,6 @@
 // Harnesses of the authoring kit's readers: its source texts, as qxkit
 // builds files from them, and the game files, as qxkit info reads them.
+#include <cstdio>
 #include <string>
 #include "harnesses.h"
 #include "kit/kit.h"
@@ -54,8 +55,9 @@ void fuzzKitSource(const uint8_t *data, size_t size) {
 	const std::string text((const char *)data + 1, size - 1);
 	try {
 		buildSource(data[0] % 4, text);
-	} catch (const kit::KitError &) {
-		// The author's mistake, named with its line.
+	} catch (const kit::KitError &e) {
+		// The author's mistake, named with its line, as qxkit says it.
+		fprintf(stderr, "%s\n", e.what());
 	}
 }
 

@@ -51,13 +51,17 @@ for h in "${harnesses[@]}"; do
 	log="$dir/fuzz/$h.log"
 	# The engine reports every refused input on standard error: libFuzzer
 	# keeps its own output and the sanitizers' reports (-close_fd_mask=3).
-	parallel=()
+	extra=()
 	if [ "$jobs" -gt 1 ]; then
-		parallel=(-fork="$jobs")
+		extra+=(-fork="$jobs")
+	fi
+	# The keywords of the text formats.
+	if [ -f "fuzz/$h.dict" ]; then
+		extra+=(-dict="fuzz/$h.dict")
 	fi
 	if "$program" "$corpus" "$dir/fuzz/seeds/$h" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
 		-max_len=65536 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/" \
-		"${parallel[@]}" >"$log" 2>&1; then
+		"${extra[@]}" >"$log" 2>&1; then
 		runs="$(awk '/^stat::number_of_executed_units/ {print $2}' "$log" | tail -1)"
 		echo "fuzz $h: ${runs:-0} runs in ${seconds}s, no fault"
 	else

@@ -29,7 +29,13 @@ public:
 	SourceFolderFallback &operator=(const SourceFolderFallback &) = delete;
 };
 
-// An image named in a source: a PNG file, or "solid:WxH:COLOR".
+enum {
+	kSolidImageMaxSide = 0x7FFF,
+	kSolidImageMaxPixels = 1 << 24
+};
+
+// An image named in a source: a PNG file, or "solid:WxH:COLOR" of at most
+// kSolidImageMaxSide pixels a side and kSolidImageMaxPixels in all.
 Image loadImageSpec(const std::string &spec, const std::string &baseDir);
 
 SpriteSet parseSpriteSource(const std::string &text, const std::string &fileName, const std::string &baseDir);

@@ -109,10 +109,18 @@ void runFilm(const Args &a) {
 	kit::buildFilm(a.positional[0], a.positional[1], (int)fps);
 }
 
+// How the generator scripts run this qxkit: its own path, unless the caller
+// already says how in QXKIT (a qxkit started through an emulator cannot run
+// itself by its path).
+std::string kitCommand() {
+	const char *given = getenv("QXKIT");
+	return given && *given ? given : kit::selfPath();
+}
+
 void runBuild(const Args &a) {
 	const auto gen = a.options.find("--generated");
 	const kit::GameBuild b = kit::buildGame(a.positional[0], a.positional[1], a.positional[2],
-		gen == a.options.end() ? "" : gen->second, kit::selfPath());
+		gen == a.options.end() ? "" : gen->second, kitCommand());
 	for (const std::string &w : b.warnings) {
 		fprintf(stderr, "qxkit build: warning: %s\n", w.c_str());
 	}

@@ -15,7 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <utility>
+#include <unistd.h>
 #include <vector>
 #include "support/child_process.h"
 
@@ -92,12 +92,12 @@ struct Scratch {
 
 // The programs the guide calls, through the emulator a cross build runs them with.
 void writeToolWrappers(const std::string &bin) {
-	const std::pair<const char *, std::string> tools[] = { { "qxkit", kQxkitProgram }, { "qxrun", kQxrunProgram } };
 	mkdir(bin.c_str(), 0755);
-	for (const auto &t : tools) {
-		const std::string path = bin + "/" + t.first;
-		ASSERT_TRUE(writeText(path, "#!/bin/sh\nexec " + programCommand(t.second) + " \"$@\"\n"));
-		chmod(path.c_str(), 0755);
+	for (const std::string &program : { kQxkitProgram, kQxrunProgram }) {
+		const std::string wrapper = programWrapper(program);
+		ASSERT_FALSE(wrapper.empty()) << program;
+		const std::string link = bin + wrapper.substr(wrapper.rfind('/'));
+		ASSERT_EQ(symlink(wrapper.c_str(), link.c_str()), 0) << link;
 	}
 }
 

@@ -141,7 +141,9 @@ std::string readText(const std::string &path) {
 RunResult runQxkit(const std::string &args, const std::string &dir) {
 	const std::string out = dir + "/.qxkit-out";
 	const std::string err = dir + "/.qxkit-err";
-	const std::string cmd = "cd '" + dir + "' && " + programCommand(kQxkitProgram) + " " + args + " >'" + out + "' 2>'" + err + "'";
+	// Under an emulator, qxkit build's generators reach the kit through a wrapper.
+	const std::string kit = emulatorWords().empty() ? "" : "QXKIT='" + programWrapper(kQxkitProgram) + "' ";
+	const std::string cmd = "cd '" + dir + "' && " + kit + programCommand(kQxkitProgram) + " " + args + " >'" + out + "' 2>'" + err + "'";
 	RunResult r;
 	r.status = runShell(cmd);
 	r.out = readText(out);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,26 @@ std::string programCommand(const std::string &program) {
 		cmd += quoted(w) + " ";
 	}
 	return cmd + quoted(program);
+}
+
+std::string programWrapper(const std::string &program) {
+	const std::string dir = QX_BINARY_DIR "/tests/wrappers";
+	mkdir(dir.c_str(), 0755);
+	const std::string path = dir + "/" + program.substr(program.rfind('/') + 1);
+	// Written beside and renamed over, so that tests running at once never see half a script.
+	const std::string partial = path + "." + std::to_string(getpid());
+	{
+		std::ofstream out(partial, std::ios::binary);
+		out << "#!/bin/sh\nexec " << programCommand(program) << " \"$@\"\n";
+		if (!out) {
+			return "";
+		}
+	}
+	if (chmod(partial.c_str(), 0755) != 0 || rename(partial.c_str(), path.c_str()) != 0) {
+		unlink(partial.c_str());
+		return "";
+	}
+	return path;
 }
 
 int runShell(const std::string &command) {

@@ -22,6 +22,12 @@ const std::vector<std::string> &emulatorWords();
 // words and the program, each quoted; append the arguments after a space.
 std::string programCommand(const std::string &program);
 
+// An executable script that runs `program` with its arguments as
+// programCommand does, for whatever needs one word to start it (a PATH entry,
+// the QXKIT of qxkit build's generators); "" when it cannot be written. The
+// scripts live in the build directory and are the same for every caller.
+std::string programWrapper(const std::string &program);
+
 // Runs argv[0] (a program of this build) with the rest of argv as its
 // arguments, on SDL's dummy drivers; returns its exit status (-1 when it did
 // not exit normally) and its standard output and error.

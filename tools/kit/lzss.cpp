@@ -275,7 +275,7 @@ std::vector<uint8_t> compressLzss(const uint8_t *data, size_t size) {
 std::vector<uint8_t> decompressLzss(const uint8_t *stream, size_t size) {
 	uint32 outputSize;
 	uint32 inputSize;
-	if ((uint64_t)size > 0xFFFFFFFFu || !lzssStreamHeader(stream, (uint32)size, &outputSize, &inputSize)) {
+	if ((uint32)size != size || !lzssStreamHeader(stream, (uint32)size, &outputSize, &inputSize)) {
 		throw std::runtime_error("decompressLzss: stream shorter than its header announces");
 	}
 	if (outputSize > lzssMaxOutputSize(inputSize)) {

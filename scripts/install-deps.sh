@@ -5,27 +5,42 @@ set -euo pipefail
 
 packages=(
 	build-essential cmake pkg-config
-	libsdl1.2-dev libvorbis-dev libpng-dev
+	libsdl1.2-dev libvorbis-dev libvorbisidec-dev libpng-dev
 	libgtest-dev libbenchmark-dev
 	vorbis-tools sox ffmpeg
 	clang libclang-rt-14-dev
 	# only the benchmarks (scripts/bench.sh): the peers and callgrind
 	zlib1g-dev liblz4-dev libavcodec-dev valgrind python3
 	debootstrap
+	g++-mipsel-linux-gnu squashfs-tools
+)
+# Installed without their recommendations: qemu-user's would register qemu
+# with the kernel's binfmt_misc for the whole machine, and the mipsel run
+# calls qemu-mipsel itself.
+bare_packages=(
+	qemu-user
 )
 
-missing=()
-for p in "${packages[@]}"; do
-	if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-		missing+=("$p")
-	fi
-done
+missing() {
+	for p in "$@"; do
+		if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+			echo "$p"
+		fi
+	done
+}
 
-if [ ${#missing[@]} -gt 0 ]; then
+missing_packages=($(missing "${packages[@]}"))
+missing_bare=($(missing "${bare_packages[@]}"))
+if [ ${#missing_packages[@]} -gt 0 ] || [ ${#missing_bare[@]} -gt 0 ]; then
 	sudo=""
 	if [ "$(id -u)" -ne 0 ]; then
 		sudo="sudo"
 	fi
 	$sudo apt-get update -qq
-	DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+	if [ ${#missing_packages[@]} -gt 0 ]; then
+		DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing_packages[@]}"
+	fi
+	if [ ${#missing_bare[@]} -gt 0 ]; then
+		DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing_bare[@]}"
+	fi
 fi

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The handheld's own machine: cross-builds the engine, its tools, the sample
+# game and every test for 32-bit little-endian MIPS with Debian's
+# mipsel-linux-gnu compiler, and runs the whole suite under qemu-mipsel. The
+# emulator is called by name through CMake's emulator prefix (the tests start
+# qx, qxrun and qxkit through it too); nothing is registered with the kernel.
+#
+#   bash scripts/test-mipsel.sh
+#
+# QX_MIPSEL_SYSROOT (default build-mipsel-sysroot) keeps the mipsel packages
+# between runs; QX_JOBS limits the parallel jobs (default: all processors).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo="$(pwd)"
+
+bash scripts/install-deps.sh
+jobs="${QX_JOBS:-$(nproc)}"
+sysroot="$(realpath -m "${QX_MIPSEL_SYSROOT:-build-mipsel-sysroot}")"
+bash scripts/make-mipsel-sysroot.sh "$sysroot"
+
+export SDL_VIDEODRIVER=dummy
+export SDL_AUDIODRIVER=dummy
+
+cmake -S . -B build-mipsel -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mipsel-linux-gnu.cmake" \
+	-DQX_MIPSEL_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-mipsel -j"$jobs"
+ctest --test-dir build-mipsel --output-on-failure -j"$jobs" --timeout 600
+echo "All tests passed in the mipsel build under qemu-mipsel."

@@ -134,12 +134,52 @@ TEST_F(Runner, ABadInputScriptIsRefusedWithItsLine) {
 	}
 }
 
-TEST_F(Runner, UnknownOptionsPrintTheUsage) {
-	for (const char *arg : { "--tick=3", "--ticks=0", "--debug=loud", "--screenshots=a", "-x" }) {
-		const ChildResult r = runSample({ arg });
-		EXPECT_EQ(r.status, 2) << arg;
-		EXPECT_NE(r.err.find("Usage: qxrun"), std::string::npos) << arg;
+TEST_F(Runner, AWrongOptionIsNamed) {
+	const struct {
+		const char *arg;
+		const char *message;
+	} cases[] = {
+		{ "--tick=3", "qxrun: unknown option '--tick=3'" },
+		{ "-x", "qxrun: unknown option '-x'" },
+		{ "--ticks=0", "qxrun: --ticks takes a number of frames from 1, not '0'" },
+		{ "--ticks=abc", "qxrun: --ticks takes a number of frames from 1, not 'abc'" },
+		{ "--screenshots=a", "qxrun: --screenshots takes ticks joined by commas, not 'a'" },
+		{ "--debug=info,bogus", "qxrun: --debug: unknown trace channel 'bogus' (info, game, opcodes, res, dialogue, mixer, win16, or a number)" },
+	};
+	for (const auto &c : cases) {
+		const ChildResult r = runSample({ c.arg });
+		EXPECT_EQ(r.status, 2) << c.arg;
+		EXPECT_EQ(r.err, std::string(c.message) + "\n'qxrun --help' lists the options\n") << c.arg;
+		EXPECT_EQ(r.out, "") << c.arg;
 	}
+	const ChildResult help = runChild({ kQxrunProgram, "--ticks=abc", "--help" });
+	EXPECT_EQ(help.status, 0) << "--help wins over anything else";
+	EXPECT_EQ(help.out.find("Usage: qxrun"), 0u) << help.out;
+	EXPECT_NE(help.out.find("--screenshot-dir=DIR"), std::string::npos) << help.out;
+	EXPECT_EQ(help.err, "");
+}
+
+TEST_F(Runner, TheScreenshotDirectoryIsCreated) {
+	const ChildResult r = runSample({ "--ticks=1", "--screenshots=1", "--screenshot-dir=" + work.file("shots/of/today") });
+	ASSERT_EQ(r.status, 0) << r.err;
+	RgbImage shot;
+	EXPECT_TRUE(readPng(work.file("shots/of/today/tick-0001.png"), &shot));
+	work.write("file", "not a directory");
+	const ChildResult refused = runSample({ "--ticks=1", "--screenshots=1", "--screenshot-dir=" + work.file("file/shots") });
+	EXPECT_EQ(refused.status, 2);
+	EXPECT_NE(refused.err.find("qxrun: cannot create the screenshot directory '" + work.file("file/shots") + "'"),
+		std::string::npos) << refused.err;
+}
+
+// Groups as the scripts count them, one less than the scene file: the
+// garden's groups 1 (the fence's mask), 2 (the lawn, two boxes), 3 (the
+// doorstep) and 5 (the gate).
+TEST_F(Runner, TheSummaryShowsTheBoxes) {
+	const ChildResult r = runSample({ "--ticks=1" });
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(summaryLine(r.out, "boxes "), "boxes 5");
+	EXPECT_EQ(summaryLine(r.out, "box 1 1 "), "box 1 1 state 1 from 0 400 to 639 479 z 0 mask 0 0");
+	EXPECT_EQ(summaryLine(r.out, "box 0 0 "), "box 0 0 state 2 from 0 373 to 341 400 z 30 mask 11 8");
 }
 
 TEST_F(Runner, AFatalFaultStillPrintsTheSummary) {

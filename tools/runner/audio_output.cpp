@@ -27,7 +27,7 @@ void writeWavHeader(uint8 *hdr, int rate, uint32 dataSize) {
 } // namespace
 
 AudioOutput::AudioOutput()
-	: _wav(0), _wavFailed(false), _rate(0), _framesPulled(0) {
+	: _wav(0), _wavFailed(false), _rate(0), _framesPulled(0), _ms(0) {
 }
 
 AudioOutput::~AudioOutput() {
@@ -47,16 +47,19 @@ bool AudioOutput::openWav(const std::string &path) {
 	return true;
 }
 
-void AudioOutput::pullTick(HeadlessStub &stub, int tick) {
-	if (!stub.isAudioRunning()) {
-		return;
+void AudioOutput::advance(HeadlessStub &stub, int ms) {
+	_ms += ms > 0 ? (uint64_t)ms : 0;
+	const bool running = stub.isAudioRunning();
+	if (running) {
+		_rate = stub.getOutputSampleRate();
 	}
-	_rate = stub.getOutputSampleRate();
-	const long end = (long)((uint64_t)tick * _rate / kTicksPerSecond);
+	const int rate = _rate ? _rate : (int)HeadlessStub::kDefaultSampleRate;
+	const long end = (long)(_ms * rate / 1000);
 	if (end <= _framesPulled) {
 		return;
 	}
-	const std::vector<int16> samples = stub.pullAudio((int)(end - _framesPulled));
+	const std::vector<int16> samples = running ? stub.pullAudio((int)(end - _framesPulled))
+		: std::vector<int16>((size_t)(end - _framesPulled) * kChannels, 0);
 	_framesPulled = end;
 	// A WAV file counts its bytes in 32 bits: about 13 hours at 22050 Hz.
 	if ((uint64_t)_framesPulled * kChannels * kBytesPerSample > 0xFFFFFFFFu - kWavHeaderSize) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "audio_output.h"
 #include "engine/game.h"
 #include "input_script.h"
+#include "runner_stub.h"
 #include "startup/main_options.h"
 #include "support/headless_stub.h"
 
@@ -35,7 +37,9 @@ const char *kRunnerUsage =
 	"  --summary=FILE         Write the summary of the last tick there, not on standard output\n"
 	"  --audio=FILE           Write what the game played as a 16-bit stereo WAV file\n"
 	"  --debug=CHANNELS       Trace channels: a number, or names joined by commas\n"
-	"                         (info, game, opcodes, res, dialogue, mixer, win16; default info)\n";
+	"                         (info, game, opcodes, res, dialogue, mixer, win16; default info)\n"
+	"  --help                 Show this text\n"
+	"A frame a film shows counts as a tick too.\n";
 
 struct RunnerOptions {
 	int ticks = 100;
@@ -72,7 +76,10 @@ bool parseTickList(const char *text, std::set<int> *ticks) {
 	return !ticks->empty();
 }
 
-bool parseDebugChannels(const char *text, uint16 *mask) {
+const char *const kChannelNames = "info, game, opcodes, res, dialogue, mixer, win16";
+
+// False with *err naming the first unknown channel.
+bool parseDebugChannels(const char *text, uint16 *mask, std::string *err) {
 	long number = 0;
 	if (parseNumber(text, 0, 0xFFFF, &number)) {
 		*mask = (uint16)number;
@@ -97,15 +104,25 @@ bool parseDebugChannels(const char *text, uint16 *mask) {
 			}
 		}
 		if (!known) {
+			*err = "--debug: unknown trace channel '" + item + "' (" + kChannelNames + ", or a number)";
 			return false;
 		}
+	}
+	if (text[0] == 0) {
+		*err = std::string("--debug takes trace channels (") + kChannelNames + ", or a number)";
+		return false;
 	}
 	*mask = result;
 	return true;
 }
 
+std::string valueError(const char *option, const char *what, const char *value) {
+	return std::string(option) + " takes " + what + ", not '" + value + "'";
+}
+
 // Takes the runner's own options out of argv; the rest are qx's path options.
-bool parseRunnerOptions(int argc, char *argv[], RunnerOptions *ro, std::vector<char *> *rest) {
+// False with *err naming the option that is wrong.
+bool parseRunnerOptions(int argc, char *argv[], RunnerOptions *ro, std::vector<char *> *rest, std::string *err) {
 	rest->push_back(argv[0]);
 	for (int i = 1; i < argc; ++i) {
 		const char *arg = argv[i];
@@ -113,6 +130,7 @@ bool parseRunnerOptions(int argc, char *argv[], RunnerOptions *ro, std::vector<c
 		long number = 0;
 		if (parseOption(arg, "ticks=", &value)) {
 			if (!parseNumber(value, 1, 1 << 30, &number)) {
+				*err = valueError("--ticks", "a number of frames from 1", value);
 				return false;
 			}
 			ro->ticks = (int)number;
@@ -120,6 +138,7 @@ bool parseRunnerOptions(int argc, char *argv[], RunnerOptions *ro, std::vector<c
 			ro->inputPath = value;
 		} else if (parseOption(arg, "screenshots=", &value)) {
 			if (!parseTickList(value, &ro->screenshotTicks)) {
+				*err = valueError("--screenshots", "ticks joined by commas", value);
 				return false;
 			}
 		} else if (parseOption(arg, "screenshot-dir=", &value)) {
@@ -133,10 +152,16 @@ bool parseRunnerOptions(int argc, char *argv[], RunnerOptions *ro, std::vector<c
 		} else if (parseOption(arg, "audio=", &value)) {
 			ro->audioPath = value;
 		} else if (parseOption(arg, "debug=", &value)) {
-			if (!parseDebugChannels(value, &ro->debugMask)) {
+			if (!parseDebugChannels(value, &ro->debugMask, err)) {
 				return false;
 			}
 		} else {
+			char *one[2] = { argv[0], argv[i] };
+			MainOptions unused;
+			if (!parseMainOptions(2, one, &unused)) {
+				*err = std::string("unknown option '") + arg + "'";
+				return false;
+			}
 			rest->push_back(argv[i]);
 		}
 	}
@@ -152,12 +177,16 @@ bool readFile(const std::string &path, std::string *text) {
 	return true;
 }
 
-// What the scene tables hold at the end of a tick.
-std::string summarise(const Game &g, int tick, uint32 time) {
+// What the scene tables hold at the end of a tick. filmFrame: the frame a
+// playing film showed in this tick, 0 for a tick of the game itself.
+std::string summarise(const Game &g, int tick, uint32 time, int filmFrame) {
 	std::ostringstream s;
 	s << "summary\n";
 	s << "tick " << tick << "\n";
 	s << "time " << time << "\n";
+	if (filmFrame) {
+		s << "film frame " << filmFrame << "\n";
+	}
 	s << "scene '" << g._currentSceneScn << "' number " << g._sceneNumber << "\n";
 	s << "background '" << g._currentSceneWgp << "'\n";
 	s << "data state " << g._loadDataState << "\n";
@@ -182,6 +211,19 @@ std::string summarise(const Game &g, int tick, uint32 time) {
 		s << "bag object " << i << " '" << g._bagObjectsTable[i].name << "'\n";
 	}
 	s << "life bar " << (g._lifeBarDisplayed ? 1 : 0) << "\n";
+	// Box groups as the scripts count them, from 0 (scene files count from 1).
+	int boxes = 0;
+	for (int i = 0; i < Game::NUM_BOXES; ++i) {
+		boxes += g._boxesCountTable[i];
+	}
+	s << "boxes " << boxes << "\n";
+	for (int i = 0; i < Game::NUM_BOXES; ++i) {
+		for (int j = 0; j < g._boxesCountTable[i] && j < 10; ++j) {
+			const Box &b = g._boxesTable[i][j];
+			s << "box " << i << " " << j << " state " << (int)b.state << " from " << b.x1 << " " << b.y1 << " to " << b.x2
+			  << " " << b.y2 << " z " << b.z << " mask " << b.startColor << " " << b.endColor << "\n";
+		}
+	}
 	// Only the variables that are set: a new game holds 310 zeros.
 	s << "vars";
 	for (int i = 0; i < Game::NUM_VARS; ++i) {
@@ -233,9 +275,26 @@ int main(int argc, char *argv[]) {
 	RunnerOptions ro;
 	std::vector<char *> rest;
 	MainOptions options;
-	if (!parseRunnerOptions(argc, argv, &ro, &rest) || !parseMainOptions((int)rest.size(), rest.data(), &options)) {
-		fprintf(stderr, "%s", kRunnerUsage);
+	for (int i = 1; i < argc; ++i) {
+		if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+			fputs(kRunnerUsage, stdout);
+			return 0;
+		}
+	}
+	std::string optionError;
+	if (!parseRunnerOptions(argc, argv, &ro, &rest, &optionError) ||
+		!parseMainOptions((int)rest.size(), rest.data(), &options)) {
+		fprintf(stderr, "qxrun: %s\n'qxrun --help' lists the options\n", optionError.c_str());
 		return 2;
+	}
+	if (!ro.screenshotTicks.empty()) {
+		std::error_code ec;
+		std::filesystem::create_directories(ro.screenshotDir, ec);
+		if (ec) {
+			fprintf(stderr, "qxrun: cannot create the screenshot directory '%s': %s\n", ro.screenshotDir.c_str(),
+				ec.message().c_str());
+			return 2;
+		}
 	}
 	std::vector<InputEvent> events;
 	if (!ro.inputPath.empty()) {
@@ -257,25 +316,37 @@ int main(int argc, char *argv[]) {
 		fprintf(stderr, "qxrun: cannot write audio '%s'\n", ro.audioPath.c_str());
 		return 2;
 	}
-	HeadlessStub stub;
+	RunnerStub stub;
+	stub.setAudioOutput(&audio);
 	if (ro.checkDrawing) {
 		stub.checkDrawingAgainstReference();
 	}
 	Game *g = new Game(&stub, options.dataPath, options.savePath, options.musicPath);
 	std::string summary = "summary\ntick 0\nno frame was shown\n";
 	bool screenshotsWritten = true;
-	// Runs inside updateScreen, at the end of a tick: its scripts have run and
-	// the tables hold what the tick left.
-	stub.setUpdateHook([&](HeadlessStub &s, int frame) {
-		// The tick's sound is mixed as the device would have played it
-		// meanwhile, so that sounds end and the game sees them end.
-		audio.pullTick(s, frame);
-		summary = summarise(*g, frame, s.getTimeStamp());
+	int frame = 0;
+	auto frameShown = [&](const RgbImage &image, int filmFrame) {
+		++frame;
+		summary = summarise(*g, frame, stub.getTimeStamp(), filmFrame);
 		if (ro.screenshotTicks.count(frame)) {
-			const RgbImage image = ro.fullSize ? s.presentedPicture() : s.deviceImage();
 			screenshotsWritten &= writePngRgb(screenshotPath(ro.screenshotDir, frame), image);
 		}
-		scheduleTick(s, events, frame);
+		scheduleTick(stub, events, frame);
+	};
+	// Runs inside updateScreen, at the end of a tick: its scripts have run and
+	// the tables hold what the tick left.
+	stub.setUpdateHook([&](HeadlessStub &s, int) {
+		// The tick's sound is mixed as the device would have played it
+		// meanwhile, so that sounds end and the game sees them end.
+		audio.advance(s, AudioOutput::kTickMs);
+		const bool wanted = ro.screenshotTicks.count(frame + 1) != 0;
+		frameShown(!wanted ? RgbImage() : ro.fullSize ? s.presentedPicture() : s.deviceImage(), 0);
+	});
+	// A film's frames are shown ticks too: screenshots, input and the last
+	// tick count them, and its sound plays while it waits.
+	stub.setFilmFrameHook([&](RunnerStub &s, int filmFrame) {
+		const bool wanted = ro.screenshotTicks.count(frame + 1) != 0;
+		frameShown(!wanted ? RgbImage() : ro.fullSize ? doubledImage(s.filmScreen()) : s.filmScreen(), filmFrame);
 	});
 	scheduleTick(stub, events, 0);
 

@@ -10,15 +10,6 @@ namespace {
 const std::string kSampleData = QX_BINARY_DIR "/game/data";
 const std::string kSampleMusic = QX_BINARY_DIR "/game/music";
 
-std::string summaryLine(const std::string &out, const std::string &start) {
-	const size_t at = out.find("\n" + start);
-	if (at == std::string::npos) {
-		return "";
-	}
-	const size_t end = out.find('\n', at + 1);
-	return out.substr(at + 1, end - at - 1);
-}
-
 class Runner : public testing::Test {
 protected:
 	TempDir work;

@@ -53,14 +53,6 @@ RgbImage Playthrough::shot(int frame) {
 	return image;
 }
 
-std::string summaryLine(const std::string &summary, const std::string &start) {
-	const size_t at = summary.find("\n" + start);
-	if (at == std::string::npos) {
-		return "";
-	}
-	return summary.substr(at + 1, summary.find('\n', at + 1) - at - 1);
-}
-
 std::string objectState(const std::string &summary, const std::string &name) {
 	const std::regex line("object \\d+ '" + name + "' class '\\w+' (state -?\\d+ x -?\\d+ y -?\\d+) .* (mode \\d+)");
 	std::smatch m;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+#include "support/child_process.h"
 #include "support/png_image.h"
 
 // Colours of the sample's pictures and sprites.
@@ -43,8 +44,6 @@ protected:
 	RgbImage shot(int frame);
 };
 
-// The line of a summary that starts with `start`, or "".
-std::string summaryLine(const std::string &summary, const std::string &start);
 // The state, position and mode of a named object in a summary.
 std::string objectState(const std::string &summary, const std::string &name);
 

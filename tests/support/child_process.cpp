@@ -133,3 +133,11 @@ ChildResult runChild(const std::vector<std::string> &argv) {
 	rmdir(dir.c_str());
 	return result;
 }
+
+std::string summaryLine(const std::string &summary, const std::string &start) {
+	const size_t at = summary.find("\n" + start);
+	if (at == std::string::npos) {
+		return "";
+	}
+	return summary.substr(at + 1, summary.find('\n', at + 1) - at - 1);
+}

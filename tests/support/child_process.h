@@ -38,6 +38,9 @@ struct ChildResult {
 };
 ChildResult runChild(const std::vector<std::string> &argv);
 
+// The line of a qxrun summary that starts with `start`, or "".
+std::string summaryLine(const std::string &summary, const std::string &start);
+
 // Runs a shell command line; its exit status, or -1 when it did not exit normally.
 int runShell(const std::string &command);
 

@@ -20,15 +20,6 @@ std::string textOf(const std::string &path) {
 	return std::string(b.begin(), b.end());
 }
 
-std::string summaryLine(const std::string &summary, const std::string &start) {
-	const size_t at = summary.find("\n" + start);
-	if (at == std::string::npos) {
-		return "";
-	}
-	const size_t end = summary.find('\n', at + 1);
-	return summary.substr(at + 1, end - at - 1);
-}
-
 long frameAt(long ms) {
 	return ms * 22050 / 1000;
 }

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include "platform/offscreen.h"
@@ -5,8 +6,9 @@
 
 OffscreenPicture::OffscreenPicture()
 	: _offscreen(0), _offscreenSize(0), _screenW(0), _screenH(0), _blitRectsCount(0),
-	_fullScreenRedraw(false), _rbMask(0), _gMask(0) {
+	_fullScreenRedraw(false), _rbMask(0), _gMask(0), _indexes(0) {
 	memset(_pal, 0, sizeof(_pal));
+	memset(_rowKnown, 0, sizeof(_rowKnown));
 	memset(_blitRects, 0, sizeof(_blitRects));
 }
 
@@ -18,15 +20,22 @@ bool OffscreenPicture::create(int w, int h) {
 	release();
 	_offscreenSize = kOffscreenSize;
 	// The buffer has a fixed size, so a larger picture would be drawn outside it.
-	if (w <= 0 || h <= 0 || w > _offscreenSize / 4 / h) {
+	if (w <= 0 || h <= 0 || h > kMaxScreenH || w > _offscreenSize / 4 / h) {
 		return false;
 	}
 	_offscreen = (uint32 *)malloc(_offscreenSize);
-	if (!_offscreen) {
+	_indexes = (uint8 *)malloc(_offscreenSize / 4);
+	if (!_offscreen || !_indexes) {
+		release();
 		return false;
 	}
 	memset(_offscreen, 0, _offscreenSize);
 	memset(_pal, 0, sizeof(_pal));
+	// Black everywhere, and every palette entry black.
+	memset(_indexes, 0, _offscreenSize / 4);
+	for (int y = 0; y < kMaxScreenH; ++y) {
+		_rowKnown[y] = y < h;
+	}
 	_screenW = w;
 	_screenH = h;
 	memset(_blitRects, 0, sizeof(_blitRects));
@@ -43,6 +52,9 @@ void OffscreenPicture::setPixelMasks(uint32 rbMask, uint32 gMask) {
 void OffscreenPicture::release() {
 	free(_offscreen);
 	_offscreen = 0;
+	free(_indexes);
+	_indexes = 0;
+	memset(_rowKnown, 0, sizeof(_rowKnown));
 	_blitRectsCount = 0;
 }
 
@@ -53,6 +65,7 @@ void OffscreenPicture::setPalette(const uint8 *pal, int n, MapColourProc map, co
 		const uint8 *entry = pal + i * 4;
 		_pal[i] = map(format, entry[2], entry[1], entry[0]);
 	}
+	memset(_rowKnown, 0, sizeof(_rowKnown));
 	_fullScreenRedraw = true;
 }
 
@@ -107,8 +120,65 @@ bool OffscreenPicture::fillRect(int x, int y, int w, int h, uint8 color) {
 		for (int j = 0; j < w; ++j) {
 			dst[j] = value;
 		}
+		memset(_indexes + (y + i) * _screenW + x, color, w);
 	}
 	return true;
+}
+
+// The first and last byte where a and b differ in n bytes; false when equal.
+// Compared a word at a time, each word read with memcpy so that no address
+// needs to be aligned.
+static bool differingSpan(const uint8 *a, const uint8 *b, int n, int *first, int *last) {
+	if (memcmp(a, b, n) == 0) {
+		return false;
+	}
+	int i = 0;
+	for (; i + 8 <= n; i += 8) {
+		uint64_t wa, wb;
+		memcpy(&wa, a + i, 8);
+		memcpy(&wb, b + i, 8);
+		if (wa != wb) {
+			break;
+		}
+	}
+	while (a[i] == b[i]) {
+		++i;
+	}
+	int j = n;
+	for (; j - 8 > i; j -= 8) {
+		uint64_t wa, wb;
+		memcpy(&wa, a + j - 8, 8);
+		memcpy(&wb, b + j - 8, 8);
+		if (wa != wb) {
+			break;
+		}
+	}
+	while (a[j - 1] == b[j - 1]) {
+		--j;
+	}
+	*first = i;
+	*last = j - 1;
+	return true;
+}
+
+void OffscreenPicture::convertSpan(int y, int x, const uint8 *src, int from, int to, bool transparent) {
+	uint32 *dst = _offscreen + y * _screenW + x;
+	uint8 *indexes = _indexes + y * _screenW + x;
+	const uint32 *pal = _pal;
+	if (transparent) {
+		for (int j = from; j < to; ++j) {
+			const uint8 c = src[j];
+			if (c != 0) {
+				dst[j] = pal[c];
+				indexes[j] = c;
+			}
+		}
+	} else {
+		for (int j = from; j < to; ++j) {
+			dst[j] = pal[src[j]];
+		}
+		memcpy(indexes + from, src + from, to - from);
+	}
 }
 
 bool OffscreenPicture::copyRect(int x, int y, int w, int h, const uint8 *buf, int pitch, bool transparent) {
@@ -118,13 +188,18 @@ bool OffscreenPicture::copyRect(int x, int y, int w, int h, const uint8 *buf, in
 	}
 	for (int i = 0; i < h; ++i) {
 		const uint8 *src = buf + (h - 1 - i) * pitch;
-		uint32 *dst = _offscreen + (y + i) * _screenW + x;
-		for (int j = 0; j < w; ++j) {
-			const uint8 c = src[j];
-			if (transparent && c == 0) {
-				continue;
-			}
-			dst[j] = _pal[c];
+		const int row = y + i;
+		if (!_rowKnown[row]) {
+			convertSpan(row, x, src, 0, w, transparent);
+			// An opaque copy of the whole row leaves every pixel known.
+			_rowKnown[row] = !transparent && x == 0 && w == _screenW;
+			continue;
+		}
+		// Equal indexes draw the pixels already there, and a transparent 0
+		// over an equal 0 draws nothing either.
+		int first, last;
+		if (differingSpan(src, _indexes + row * _screenW + x, w, &first, &last)) {
+			convertSpan(row, x, src, first, last + 1, transparent);
 		}
 	}
 	return true;
@@ -143,6 +218,7 @@ bool OffscreenPicture::darkenRect(int x, int y, int w, int h) {
 			const uint32 p = dst[j];
 			dst[j] = (((p & rb) >> 1) & rb) | (((p & g) >> 1) & g);
 		}
+		_rowKnown[y + i] = false;
 	}
 	return true;
 }
@@ -157,6 +233,9 @@ void OffscreenPicture::present(uint8 *screen, int pitch) {
 		addDirtyRect(0, 0, _screenW, _screenH);
 	}
 	for (int n = 0; n < _blitRectsCount; ++n) {
+		if (presentedBefore(n)) {
+			continue;
+		}
 		const DirtyRect &r = _blitRects[n];
 		const int halfW = r.w / 2;
 		const int halfH = r.h / 2;
@@ -169,6 +248,43 @@ void OffscreenPicture::present(uint8 *screen, int pitch) {
 		}
 	}
 	_blitRectsCount = 0;
+}
+
+namespace {
+
+// The screen pixels a recorded rectangle writes, and which of the picture's
+// columns and rows (even or odd) it samples.
+struct ScreenSpan {
+	int x1, y1, x2, y2;
+	int xParity, yParity;
+
+	explicit ScreenSpan(const DirtyRect &r)
+		: x1(r.x / 2), y1(r.y / 2), x2(r.x / 2 + r.w / 2), y2(r.y / 2 + r.h / 2), xParity(r.x & 1), yParity(r.y & 1) {}
+	bool empty() const { return x1 >= x2 || y1 >= y2; }
+	bool samePixels(const ScreenSpan &o) const { return xParity == o.xParity && yParity == o.yParity; }
+	bool contains(const ScreenSpan &o) const { return x1 <= o.x1 && y1 <= o.y1 && o.x2 <= x2 && o.y2 <= y2; }
+	bool overlaps(const ScreenSpan &o) const { return x1 < o.x2 && o.x1 < x2 && y1 < o.y2 && o.y1 < y2; }
+};
+
+} // namespace
+
+bool OffscreenPicture::presentedBefore(int n) const {
+	const ScreenSpan s(_blitRects[n]);
+	if (s.empty()) {
+		return true;
+	}
+	for (int m = n - 1; m >= 0; --m) {
+		const ScreenSpan earlier(_blitRects[m]);
+		if (earlier.samePixels(s) && earlier.contains(s)) {
+			return true;
+		}
+		// Between the two, another sampling of the same screen pixels would
+		// be undone by presenting this one again.
+		if (!earlier.samePixels(s) && earlier.overlaps(s)) {
+			return false;
+		}
+	}
+	return false;
 }
 
 void OffscreenPicture::overlayDisplayRect(int screenW, int screenH, int ow, int oh, int *x, int *y, int *w, int *h) {

@@ -21,6 +21,7 @@ class OffscreenPicture {
 public:
 	enum {
 		kMaxBlitRects = 50,
+		kMaxScreenH = 480,
 		// Always this size, whatever the picture size: the engine draws 640x480.
 		kOffscreenSize = 640 * 480 * 4
 	};
@@ -36,6 +37,12 @@ public:
 	// Channel masks of the display pixels: red with blue, and green.
 	uint32 _rbMask;
 	uint32 _gMask;
+	// What each pixel was drawn from, _screenW bytes a row, top-down: where
+	// _rowKnown[y] is set, every pixel of row y is _pal of its index here, so
+	// a copy of the same indexes over it changes nothing and is skipped.
+	// A row becomes unknown when it is darkened or the palette changes.
+	uint8 *_indexes;
+	bool _rowKnown[kMaxScreenH];
 
 	OffscreenPicture();
 	~OffscreenPicture();
@@ -84,6 +91,12 @@ private:
 	// Clips in place; a negative x or y moves to 0 without shrinking w or h.
 	void clipDirtyRect(int &x, int &y, int &w, int &h) const;
 	void addDirtyRect(int x, int y, int w, int h);
+	// Converts columns from..to - 1 of one source row into picture row y.
+	void convertSpan(int y, int x, const uint8 *src, int from, int to, bool transparent);
+	// Whether recorded rectangle n writes only screen pixels an earlier one
+	// writes from the same picture pixels, with nothing between them that
+	// writes any of them from others: presenting it again changes nothing.
+	bool presentedBefore(int n) const;
 };
 
 #endif // QX_OFFSCREEN_H

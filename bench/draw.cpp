@@ -1,9 +1,9 @@
 // The cost of composing and presenting the busiest garden: all 50 objects
 // visible, each a frame of the sample's sprites expanded anew, with ten
-// foreground masks between them. Every tick must at least present the whole
-// picture and put the clean background back, two full-picture copies; the
-// counter "tick_over_two_copies" is the time of a whole tick divided by the
-// time of those two copies alone.
+// foreground masks between them. Every tick must at least copy the composed
+// 8-bit picture out and put the clean background back: two plain copies of
+// 307,200 bytes. The counter "tick_over_two_copies" is the time of a whole
+// tick, presentation included, divided by the time of those two copies alone.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -58,12 +58,14 @@ public:
 		}
 	}
 
-	// The two copies no tick can avoid: the whole picture to the platform,
-	// and the clean background back over it.
-	void twoFullPictureCopies() {
+	// The two plain copies no tick can avoid: the composed picture out, and
+	// the clean background back over it.
+	void twoPlainPictureCopies() {
 		SceneBitmap *b = &g->_bitmapBuffer1;
-		g->win16_stretchBits(b, b->h + 1, b->w + 1, 0, 0, b->h + 1, b->w + 1, 0, 0);
-		memcpy(b->bits, g->_bitmapBuffer3.bits, (b->h + 1) * b->pitch);
+		const size_t size = (size_t)(b->h + 1) * b->pitch;
+		_out.resize(size);
+		memcpy(_out.data(), b->bits, size);
+		memcpy(b->bits, g->_bitmapBuffer3.bits, size);
 	}
 
 private:
@@ -112,6 +114,7 @@ private:
 	}
 
 	std::string _dir;
+	std::vector<uint8> _out;
 };
 
 BusyGarden &garden() {
@@ -130,13 +133,11 @@ void BM_ComposeAndPresentBusiestGarden(benchmark::State &state) {
 	for (auto _ : state) {
 		auto start = std::chrono::steady_clock::now();
 		b.g->redrawObjects();
+		b.stub.updateScreen();
 		const double tick = secondsSince(start);
-		// The platform's list of changed rectangles is emptied as a tick's end would.
-		b.stub.updateScreen();
 		start = std::chrono::steady_clock::now();
-		b.twoFullPictureCopies();
+		b.twoPlainPictureCopies();
 		copySeconds += secondsSince(start);
-		b.stub.updateScreen();
 		tickSeconds += tick;
 		state.SetIterationTime(tick);
 	}

@@ -1,6 +1,6 @@
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include "platform/differing_span.h"
 #include "platform/offscreen.h"
 #include "startup/util.h"
 
@@ -122,42 +122,6 @@ bool OffscreenPicture::fillRect(int x, int y, int w, int h, uint8 color) {
 		}
 		memset(_indexes + (y + i) * _screenW + x, color, w);
 	}
-	return true;
-}
-
-// The first and last byte where a and b differ in n bytes; false when equal.
-// Compared a word at a time, each word read with memcpy so that no address
-// needs to be aligned.
-static bool differingSpan(const uint8 *a, const uint8 *b, int n, int *first, int *last) {
-	if (memcmp(a, b, n) == 0) {
-		return false;
-	}
-	int i = 0;
-	for (; i + 8 <= n; i += 8) {
-		uint64_t wa, wb;
-		memcpy(&wa, a + i, 8);
-		memcpy(&wb, b + i, 8);
-		if (wa != wb) {
-			break;
-		}
-	}
-	while (a[i] == b[i]) {
-		++i;
-	}
-	int j = n;
-	for (; j - 8 > i; j -= 8) {
-		uint64_t wa, wb;
-		memcpy(&wa, a + j - 8, 8);
-		memcpy(&wb, b + j - 8, 8);
-		if (wa != wb) {
-			break;
-		}
-	}
-	while (a[j - 1] == b[j - 1]) {
-		--j;
-	}
-	*first = i;
-	*last = j - 1;
 	return true;
 }
 

@@ -4,9 +4,16 @@
 // internal ones included) lands here; the real ones are found behind ours.
 // The back end draws into an ordinary surface in memory, and each flip
 // converts it into the middle of the real screen.
+//
+// A flip converts only the rows and columns of the handed-out surface that
+// changed since the previous flip: the real screen is the wrapper's alone,
+// so what it already shows there is still what the surface held.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "platform/differing_span.h"
 
 typedef SDL_Surface *(*SetVideoModeProc)(int width, int height, int bpp, Uint32 flags);
 typedef int (*FlipProc)(SDL_Surface *screen);
@@ -18,6 +25,9 @@ static FreeSurfaceProc freesurface;
 // The real screen, and the surface handed out in its place.
 static SDL_Surface *real;
 static SDL_Surface *virtual_sf;
+// The handed-out surface's pixels as the real screen shows them, rows of
+// its width, or null when the real screen must be written whole.
+static uint8_t *shown;
 
 enum {
 	kRealScreenW = 400,
@@ -40,6 +50,60 @@ static bool realScreenAlive() {
 	return real && real == SDL_GetVideoSurface();
 }
 
+static void forgetShownPixels() {
+	free(shown);
+	shown = 0;
+}
+
+// Blits rows y1..y2 - 1, columns x1..x2 - 1 of s at their place on the real screen.
+static void blitBand(SDL_Surface *s, const SDL_Rect &at, int x1, int x2, int y1, int y2) {
+	SDL_Rect src;
+	src.x = (Sint16)x1;
+	src.y = (Sint16)y1;
+	src.w = (Uint16)(x2 - x1);
+	src.h = (Uint16)(y2 - y1);
+	SDL_Rect dst;
+	dst.x = (Sint16)(at.x + x1);
+	dst.y = (Sint16)(at.y + y1);
+	dst.w = 0;
+	dst.h = 0;
+	SDL_UpperBlit(s, &src, real, &dst);
+}
+
+// Whether the changes of s can be told from its previous flip: it must be
+// the handed-out surface, of 4-byte pixels, wholly inside the real screen.
+static bool tracksChanges(const SDL_Surface *s, const SDL_Rect &at) {
+	return s == virtual_sf && s->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(s) && at.x >= 0 && at.y >= 0 &&
+		at.x + s->w <= real->w && at.y + s->h <= real->h;
+}
+
+// Converts the bands of changed rows, each as wide as its changes reach.
+static void blitChanges(SDL_Surface *s, const SDL_Rect &at) {
+	const int rowBytes = s->w * 4;
+	int bandStart = -1, bandX1 = 0, bandX2 = 0;
+	for (int y = 0; y <= s->h; ++y) {
+		int first = 0, last = 0;
+		const bool changed = y < s->h &&
+			differingSpan((const uint8_t *)s->pixels + y * s->pitch, shown + y * rowBytes, rowBytes, &first, &last);
+		if (changed) {
+			const int x1 = first / 4;
+			const int x2 = last / 4 + 1;
+			memcpy(shown + y * rowBytes + x1 * 4, (const uint8_t *)s->pixels + y * s->pitch + x1 * 4, (x2 - x1) * 4);
+			if (bandStart < 0) {
+				bandStart = y;
+				bandX1 = x1;
+				bandX2 = x2;
+			} else {
+				bandX1 = x1 < bandX1 ? x1 : bandX1;
+				bandX2 = x2 > bandX2 ? x2 : bandX2;
+			}
+		} else if (bandStart >= 0) {
+			blitBand(s, at, bandX1, bandX2, bandStart, y);
+			bandStart = -1;
+		}
+	}
+}
+
 SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
 	(void)flags;
 	printf("Wrapper SDL_SetVideoMode!\n");
@@ -56,6 +120,7 @@ SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
 		fprintf(stderr, "ERROR: unable to find the SDL_FreeSurface symbol.\n");
 		return 0;
 	}
+	forgetShownPixels();
 	// A new mode ends the previous handed-out surface, as it ends a real screen.
 	if (virtual_sf) {
 		freesurface(virtual_sf);
@@ -79,7 +144,20 @@ int SDL_Flip(SDL_Surface *s) {
 	dst.y = (Sint16)((real->h - s->h) / 2);
 	dst.w = 0;
 	dst.h = 0;
-	SDL_UpperBlit(s, 0, real, &dst);
+	if (!tracksChanges(s, dst)) {
+		// Something else on the real screen: the next flip of the handed-out
+		// surface cannot rely on what the screen shows.
+		forgetShownPixels();
+		SDL_UpperBlit(s, 0, real, &dst);
+	} else if (shown) {
+		blitChanges(s, dst);
+	} else {
+		SDL_UpperBlit(s, 0, real, &dst);
+		shown = (uint8_t *)malloc((size_t)s->w * s->h * 4);
+		for (int y = 0; shown && y < s->h; ++y) {
+			memcpy(shown + y * s->w * 4, (const uint8_t *)s->pixels + y * s->pitch, s->w * 4);
+		}
+	}
 	return flip(real);
 }
 
@@ -92,6 +170,7 @@ void SDL_FreeSurface(SDL_Surface *s) {
 	freesurface(s);
 	if (s && s == virtual_sf) {
 		virtual_sf = 0;
+		forgetShownPixels();
 		if (realScreenAlive()) {
 			freesurface(real);
 		}

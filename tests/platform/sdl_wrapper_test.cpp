@@ -171,3 +171,98 @@ TEST(SdlWrapper, SettingTheModeAgainReplacesTheHandedOutSurface) {
 }
 
 } // namespace
+
+namespace {
+
+// The real screen as a flip of the whole surface would leave it.
+class WholeFlip {
+public:
+	explicit WholeFlip(SDL_Surface *real) {
+		_s = SDL_CreateRGBSurface(0, real->w, real->h, 16, real->format->Rmask, real->format->Gmask, real->format->Bmask, 0);
+		SDL_BlitSurface(real, 0, _s, 0);
+	}
+	~WholeFlip() { SDL_FreeSurface(_s); }
+	void flip(SDL_Surface *shown) {
+		SDL_Rect at = { 40, 0, 0, 0 };
+		SDL_UpperBlit(shown, 0, _s, &at);
+	}
+	SDL_Surface *surface() const { return _s; }
+
+private:
+	SDL_Surface *_s;
+};
+
+// Pixels of the handed-out surface written directly, each change a patch of
+// its own size somewhere on it.
+void paintPatch(SDL_Surface *s, int x, int y, int w, int h, uint32 seed) {
+	for (int j = y; j < y + h && j < s->h; ++j) {
+		uint32 *row = (uint32 *)((uint8 *)s->pixels + j * s->pitch);
+		for (int i = x; i < x + w && i < s->w; ++i) {
+			row[i] = (seed * 2654435761u + i * 40503u + j * 977u) & 0xFFFFFF;
+		}
+	}
+}
+
+} // namespace
+
+// A flip converts only what changed since the previous one, yet every flip
+// must leave the real screen exactly as converting the whole surface would:
+// single pixels at both ends of a row, patches, rows, the whole surface, a
+// change undone, and a film's overlay.
+TEST_F(SdlStubTest, EveryFlipLeavesTheRealScreenAsAWholeConversionWould) {
+	SDL_Surface *real = SDL_GetVideoSurface();
+	SDL_Surface *s = _stub._screen;
+	markRealScreen();
+	WholeFlip whole(real);
+	struct Patch {
+		int x, y, w, h;
+	};
+	const std::vector<std::vector<Patch>> steps = {
+		{ { 0, 0, 320, 240 } },
+		{},
+		{ { 0, 0, 1, 1 } },
+		{ { 319, 239, 1, 1 }, { 0, 239, 1, 1 } },
+		{ { 7, 3, 1, 1 }, { 300, 3, 2, 1 } },
+		{ { 100, 50, 37, 90 }, { 10, 60, 5, 5 }, { 200, 200, 120, 40 } },
+		{ { 0, 120, 320, 1 } },
+		{ { 33, 0, 9, 240 } },
+	};
+	uint32 seed = 1;
+	for (size_t n = 0; n < steps.size(); ++n) {
+		for (const Patch &p : steps[n]) {
+			paintPatch(s, p.x, p.y, p.w, p.h, seed++);
+		}
+		ASSERT_EQ(0, SDL_Flip(s));
+		whole.flip(s);
+		expectImage(surfaceImage(whole.surface()), surfaceImage(real), ("flip-step-" + std::to_string(n)).c_str());
+	}
+	// A pixel changed and changed back between two flips is one the screen already shows.
+	uint32 *pixel = (uint32 *)s->pixels + 5;
+	const uint32 kept = *pixel;
+	*pixel ^= 0x00FF00;
+	*pixel = kept;
+	SDL_Flip(s);
+	whole.flip(s);
+	expectImage(surfaceImage(whole.surface()), surfaceImage(real), "flip-undone");
+
+	// A film draws through the overlay into the handed-out surface.
+	_stub.setYUV(true, 160, 100);
+	int pitch = 0;
+	uint8 *yuv = _stub.lockYUV(&pitch);
+	ASSERT_NE(nullptr, yuv);
+	for (int y = 0; y < 100; ++y) {
+		for (int x = 0; x < 2 * 160; ++x) {
+			yuv[y * pitch + x] = (uint8)(x * 3 + y);
+		}
+	}
+	_stub.unlockYUV();
+	whole.flip(s);
+	expectImage(surfaceImage(whole.surface()), surfaceImage(real), "flip-overlay");
+	_stub.setYUV(false, 0, 0);
+	// And the engine's picture over it again, through the back end's own presentation.
+	_stub.setPalette(distinctPalette().data(), 256);
+	_stub.fillRect(100, 100, 64, 64, 77);
+	_stub.updateScreen();
+	whole.flip(s);
+	expectImage(surfaceImage(whole.surface()), surfaceImage(real), "flip-after-overlay");
+}

@@ -662,6 +662,10 @@ struct Game {
 	// save slots
 	void saveState(int slot);
 	void loadState(int slot, bool switchScene);
+	// Whether restoring the slot would leave a game that plays on: its scene
+	// loads, tried in a game of its own, and its objects fit that scene.
+	// Refused, reported with the reason, when not; nothing here changes.
+	bool slotCanBeRestored(int slot);
 
 	// common images
 	void loadCommonSprites();

@@ -235,7 +235,10 @@ void Game::updateKeysPressedTable() {
 	}
 	if (pi.load) {
 		pi.load = false;
-		loadState(_stateSlot, true);
+		// A slot that would end the game is refused before it changes anything.
+		if (slotCanBeRestored(_stateSlot)) {
+			loadState(_stateSlot, true);
+		}
 		// The slot's scene is loaded first; the rest of the slot follows the switch.
 		_loadState = _switchScene;
 	}

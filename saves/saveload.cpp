@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include "saveload.h"
 #include "files/file.h"
+#include "startup/str.h"
 
 enum {
 	kSlotFileNameSize = 512
@@ -190,19 +191,18 @@ void Game::saveState(int slot) {
 	debug(DBG_INFO, "Saved state to slot %d", slot);
 }
 
-// Both passes read and check the whole file before they change anything: a
-// slot that cannot be read, or is damaged, leaves the game as it was.
-void Game::loadState(int slot, bool switchScene) {
-	char path[kSlotFileNameSize];
+// The slot read and checked whole into a new record the caller deletes; null,
+// reported, when the file cannot be read or is damaged.
+static SaveSlot *readSlotFile(const char *savePath, int slot, char *path) {
 	File f;
-	if (!makeSlotFileName(path, _savePath, slot, "") || !f.open(path, "rb")) {
+	if (!makeSlotFileName(path, savePath, slot, "") || !f.open(path, "rb")) {
 		warning("Unable to load game state to file '%s'", path);
-		return;
+		return 0;
 	}
 	SaveSlot *s = new (std::nothrow) SaveSlot();
 	if (!s) {
 		warning("Not enough memory to load game state from file '%s'", path);
-		return;
+		return 0;
 	}
 	bool valid = true;
 	try {
@@ -215,6 +215,115 @@ void Game::loadState(int slot, bool switchScene) {
 	if (!valid) {
 		warning("Refusing damaged game state file '%s'", path);
 		delete s;
+		return 0;
+	}
+	return s;
+}
+
+static bool isIndex(int i, int count) {
+	return i >= 0 && i < count;
+}
+
+// Whether the objects as restored can be drawn, advanced, re-activated and
+// have their scripts run by the ticks that follow without a failed check
+// that would end the game; otherwise `why` says what does not fit.
+static bool objectsFitScene(const Game *g, char *why, size_t whySize) {
+	const int motions = g->_sceneObjectMotionsCount;
+	const int frames = g->_sceneObjectFramesCount;
+	for (int i = 0; i < g->_sceneObjectsCount; ++i) {
+		const SceneObject &so = g->_sceneObjectsTable[i];
+		const char *fault = 0;
+		const bool shown = so.state == 1 || so.state == 2;
+		if (shown && !isIndex(so.frameNum, frames)) {
+			fault = "frame";
+		} else if ((so.statePrev == 1 || so.statePrev == 2) && !isIndex(so.frameNumPrev, frames)) {
+			fault = "previous frame";
+		} else if (so.statePrev != 0 && so.statePrev != -1 && !isIndex(so.motionNum1, motions)) {
+			fault = "motion";
+		} else if (so.state == 1 && (!isIndex(so.motionNum2, motions) ||
+			!isIndex(g->_sceneObjectMotionsTable[so.motionNum2].firstFrameIndex + g->_sceneObjectFramesTable[so.frameNum].hdr.num, frames))) {
+			fault = "next motion";
+		} else if (!shown && so.mode >= 1 && so.mode <= 3) {
+			const int motion = so.motionNum + so.motionInit;
+			if (!isIndex(motion, motions) || !isIndex(g->_sceneObjectMotionsTable[motion].firstFrameIndex + so.motionFrameNum, frames)) {
+				fault = "initial motion";
+			}
+		}
+		if (fault) {
+			snprintf(why, whySize, "object %d ('%.20s') has its %s outside scene '%s'", i, so.name, fault, g->_currentSceneScn);
+			return false;
+		}
+	}
+	return true;
+}
+
+// The slot's scene is loaded into a game of its own, as the restore would
+// load it into this one, and the slot's second pass is put over it there.
+static bool slotFitsItsScene(const Game *g, const SaveSlot &s, char *why, size_t whySize) {
+	if (!stringEndsWith(s.sceneName, "SCN") || strcmp(s.sceneName, "PIC4.SCN") == 0) {
+		snprintf(why, whySize, "'%s' is no scene to play", s.sceneName);
+		return false;
+	}
+	Game *trial = new (std::nothrow) Game(g->_stub, g->_dataPath, g->_savePath, g->_musicPath);
+	if (!trial) {
+		snprintf(why, whySize, "not enough memory to try it");
+		return false;
+	}
+	bool fits = false;
+	uint8 *icons[Game::NUM_BAG_OBJECTS];
+	uint32 sizes[Game::NUM_BAG_OBJECTS];
+	try {
+		trial->allocateTables();
+		// What the scene description tests and adds to: the variables the
+		// first pass restores, and this game's bag (names only) and music.
+		memcpy(trial->_varsTable, s.defaultVarsTable, s.defaultVarsCount * sizeof(int16));
+		for (int i = 0; i < g->_bagObjectsCount; ++i) {
+			memcpy(trial->_bagObjectsTable[i].name, g->_bagObjectsTable[i].name, sizeof(trial->_bagObjectsTable[i].name));
+		}
+		trial->_bagObjectsCount = g->_bagObjectsCount;
+		memcpy(trial->_musicName, g->_musicName, sizeof(trial->_musicName));
+		memcpy(trial->_currentSceneScn, s.sceneName, sizeof(trial->_currentSceneScn));
+		trial->parseSCN(trial->_currentSceneScn);
+		if (!s.load_bagObjects(icons, sizes)) {
+			snprintf(why, whySize, "not enough memory to try it");
+		} else {
+			s.applySecondPass(trial, icons, sizes);
+			fits = objectsFitScene(trial, why, whySize);
+		}
+	} catch (const CheckFailure &) {
+		// Reported by the scene's load.
+		snprintf(why, whySize, "scene '%s' cannot be loaded", s.sceneName);
+	}
+	trial->clearSceneData(-1);
+	trial->freeSceneTables();
+	trial->deallocateTables();
+	delete trial;
+	return fits;
+}
+
+bool Game::slotCanBeRestored(int slot) {
+	char path[kSlotFileNameSize];
+	SaveSlot *s = readSlotFile(_savePath, slot, path);
+	if (!s) {
+		// Already reported.
+		return false;
+	}
+	char why[256];
+	const bool fits = slotFitsItsScene(this, *s, why, sizeof(why));
+	delete s;
+	if (!fits) {
+		warning("Refusing game state file '%s'", path);
+		errorDetail("%s", why);
+	}
+	return fits;
+}
+
+// Both passes read and check the whole file before they change anything: a
+// slot that cannot be read, or is damaged, leaves the game as it was.
+void Game::loadState(int slot, bool switchScene) {
+	char path[kSlotFileNameSize];
+	SaveSlot *s = readSlotFile(_savePath, slot, path);
+	if (!s) {
 		return;
 	}
 	if (switchScene) {

@@ -75,17 +75,35 @@ long numberOption(const Args &a, const char *name, long lo, long hi, long dflt, 
 	return v;
 }
 
+void printWarnings(const char *command, const std::vector<std::string> &warnings) {
+	for (const std::string &w : warnings) {
+		fprintf(stderr, "qxkit %s: warning: %s\n", command, w.c_str());
+	}
+}
+
 void runWgp(const Args &a) {
 	const long chunk = numberOption(a, "--chunk", 1, 65535, kit::kWgpDefaultChunkBytes, "bytes");
 	kit::buildWgp(a.positional[0], a.positional[1], (size_t)chunk);
+	printWarnings("wgp", kit::pictureWarnings(a.positional[0]));
 }
 
 void runBmp(const Args &a) {
 	kit::buildBmp(a.positional[0], a.positional[1]);
+	printWarnings("bmp", kit::pictureWarnings(a.positional[0]));
 }
 
 void runSpr(const Args &a) {
-	kit::buildSpr(a.positional[0], a.positional[1]);
+	const auto it = a.options.find("--palette");
+	if (it == a.options.end()) {
+		kit::buildSpr(a.positional[0], a.positional[1]);
+		return;
+	}
+	kit::TargetPalette target;
+	target.name = it->second;
+	const kit::Picture pic = kit::readPng(it->second);
+	std::copy(pic.palette, pic.palette + 256, target.palette);
+	kit::buildSprInPalette(a.positional[0], a.positional[1], &target);
+	printWarnings("spr", target.notes);
 }
 
 void runMov(const Args &a) {
@@ -194,7 +212,7 @@ const Command kCommands[] = {
 	{ "decompress", "decompress STREAM OUTPUT", "expand one LZSS stream", 2, "", runDecompress },
 	{ "wgp", "wgp PICTURE.png OUTPUT.wgp [--chunk BYTES]", "build a WGP picture from an indexed PNG", 2, "--chunk", runWgp },
 	{ "bmp", "bmp PICTURE.png OUTPUT.bmp", "build an 8-bit BMP picture from an indexed PNG", 2, "", runBmp },
-	{ "spr", "spr SOURCE OUTPUT.spr", "build a sprite set from its source", 2, "", runSpr },
+	{ "spr", "spr SOURCE OUTPUT.spr [--palette PICTURE.png]", "build a sprite set from its source (--palette: in the colours of the picture it is drawn on)", 2, "--palette", runSpr },
 	{ "mov", "mov SOURCE OUTPUT.mov", "build an animation file from its source", 2, "", runMov },
 	{ "common", "common SOURCE DATADIR", "build corvane.wgp, corvane.spr and (full version) corvane.ovr in DATADIR", 2, "", runCommon },
 	{ "image", "image IMAGE OUTPUT", "build a single packed image (wgp\\frame.spr, corvane.ovr)", 2, "", runImage },

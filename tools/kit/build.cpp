@@ -327,9 +327,23 @@ void buildBmp(const std::string &png, const std::string &out) {
 }
 
 void buildSpr(const std::string &source, const std::string &out) {
-	const SpriteSet set = loadSpriteSource(source);
+	buildSprInPalette(source, out, nullptr);
+}
+
+void buildSprInPalette(const std::string &source, const std::string &out, TargetPalette *target) {
+	const SpriteSet set = loadSpriteSource(source, target);
 	refuseProblems(spriteSetProblems(set), source);
 	writeOutput(out, writeSpr(set));
+}
+
+std::vector<std::string> pictureWarnings(const std::string &png) {
+	std::vector<std::string> warnings;
+	const Color c = readPng(png).palette[0];
+	if (c.r != 0 || c.g != 0 || c.b != 0) {
+		warnings.push_back("'" + png + "': palette index 0 is (" + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
+			std::to_string(c.b) + "), but the engine always shows index 0 as black");
+	}
+	return warnings;
 }
 
 void buildMov(const std::string &source, const std::string &out) {

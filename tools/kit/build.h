@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/picture.h"
+#include "kit/source.h"
 
 namespace kit {
 
@@ -17,6 +18,12 @@ namespace kit {
 void buildWgp(const std::string &png, const std::string &out, size_t chunkBytes = kWgpDefaultChunkBytes);
 void buildBmp(const std::string &png, const std::string &out);
 void buildSpr(const std::string &source, const std::string &out);
+// The same with its frame PNG files mapped onto the palette of the picture
+// they are drawn on (TargetPalette, kit/source.h), which notes each one mapped.
+void buildSprInPalette(const std::string &source, const std::string &out, TargetPalette *target);
+// What a picture will not show as its PNG file does: palette index 0, which
+// the engine always shows as black.
+std::vector<std::string> pictureWarnings(const std::string &png);
 void buildMov(const std::string &source, const std::string &out);
 // corvane.wgp, corvane.spr and, for the full version, corvane.ovr in dataDir.
 void buildCommon(const std::string &source, const std::string &dataDir);

@@ -20,6 +20,55 @@ Image imageOf(const Picture &pic) {
 	return img;
 }
 
+namespace {
+
+bool sameColor(Color a, Color b) {
+	return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+} // namespace
+
+uint8_t nearestColor(const Color palette[256], Color c) {
+	int best = 1;
+	long bestDistance = -1;
+	for (int i = 1; i < 256; ++i) {
+		const long dr = (long)palette[i].r - c.r, dg = (long)palette[i].g - c.g, db = (long)palette[i].b - c.b;
+		const long d = dr * dr + dg * dg + db * db;
+		if (bestDistance < 0 || d < bestDistance) {
+			best = i;
+			bestDistance = d;
+		}
+	}
+	return (uint8_t)best;
+}
+
+PaletteMapping mapOntoPalette(Picture &pic, const Color palette[256]) {
+	PaletteMapping result;
+	bool used[256] = { false };
+	for (uint8_t px : pic.pixels) {
+		used[px] = true;
+	}
+	uint8_t to[256];
+	for (int i = 0; i < 256; ++i) {
+		to[i] = (uint8_t)i;
+		if (i == 0 || !used[i] || sameColor(pic.palette[i], palette[i])) {
+			continue;
+		}
+		to[i] = nearestColor(palette, pic.palette[i]);
+		++result.changedIndexes;
+		if (!sameColor(palette[to[i]], pic.palette[i])) {
+			++result.inexactColors;
+		}
+	}
+	for (uint8_t &px : pic.pixels) {
+		px = to[px];
+	}
+	for (int i = 1; i < 256; ++i) {
+		pic.palette[i] = palette[i];
+	}
+	return result;
+}
+
 std::vector<uint8_t> encodeFrameImage(const Image &img) {
 	if (img.w < 1 || img.h < 1 || img.w > 65536 || img.h > 65536) {
 		throw KitError("image of " + std::to_string(img.w) + "x" + std::to_string(img.h) +

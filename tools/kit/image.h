@@ -46,6 +46,20 @@ inline bool operator==(const Image &a, const Image &b) {
 Image solidImage(int w, int h, uint8_t color);
 Image imageOf(const Picture &pic);
 
+// The index of `palette` nearest to c (least sum of squared differences),
+// among 1 to 255: index 0 is transparent in frames. Ties go to the lowest.
+uint8_t nearestColor(const Color palette[256], Color c);
+
+// What redrawing an image in the colours of another palette took.
+struct PaletteMapping {
+	int changedIndexes = 0; // used indexes whose colour the other palette has elsewhere or not at all
+	int inexactColors = 0;  // of those, colours the other palette lacks
+};
+
+// Re-indexes pic's pixels so that, looked up in `palette`, each shows its
+// own colour as nearly as it can; index 0 stays 0 (transparent).
+PaletteMapping mapOntoPalette(Picture &pic, const Color palette[256]);
+
 // The frame image format: uint16 width - 1, uint16 height - 1, then the
 // pixels with the bottom row first. Sizes from 1 to 65536 fit.
 std::vector<uint8_t> encodeFrameImage(const Image &img);

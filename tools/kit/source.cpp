@@ -151,11 +151,27 @@ public:
 
 	Image image(const std::string &spec) const {
 		try {
-			return loadImageSpec(spec, _baseDir);
+			if (!_target || spec.compare(0, 6, "solid:") == 0) {
+				return loadImageSpec(spec, _baseDir);
+			}
+			Picture pic = readPng(sourceFilePath(spec, _baseDir));
+			const PaletteMapping m = mapOntoPalette(pic, _target->palette);
+			if (m.changedIndexes != 0) {
+				std::string note = _fileName + ":" + std::to_string(_current) + ": '" + spec + "' is drawn in the palette of '" +
+					_target->name + "': " + std::to_string(m.changedIndexes) + (m.changedIndexes == 1 ? " colour" : " colours") +
+					" of its own palette mapped to the picture's";
+				if (m.inexactColors != 0) {
+					note += ", " + std::to_string(m.inexactColors) + " of them to the nearest it has";
+				}
+				_target->notes.push_back(note);
+			}
+			return imageOf(pic);
 		} catch (const KitError &e) {
 			fail(e.what());
 		}
 	}
+
+	void setTargetPalette(TargetPalette *target) { _target = target; }
 
 	std::vector<uint8_t> fileBytes(const std::string &name) const {
 		try {
@@ -180,6 +196,7 @@ private:
 	std::vector<SourceLine> _lines;
 	size_t _next = 0;
 	int _current = 0;
+	TargetPalette *_target = nullptr;
 };
 
 std::string directoryOf(const std::string &path) {
@@ -324,8 +341,9 @@ Image loadImageSpec(const std::string &spec, const std::string &baseDir) {
 	return imageOf(readPng(sourceFilePath(spec, baseDir)));
 }
 
-SpriteSet parseSpriteSource(const std::string &text, const std::string &fileName, const std::string &baseDir) {
+SpriteSet parseSpriteSource(const std::string &text, const std::string &fileName, const std::string &baseDir, TargetPalette *target) {
 	SourceParser p(text, fileName, baseDir);
+	p.setTargetPalette(target);
 	SpriteSet set;
 	std::vector<PendingFrame> pending;
 	bool inMotion = false;
@@ -559,8 +577,8 @@ CommonFiles parseCommonSource(const std::string &text, const std::string &fileNa
 	return files;
 }
 
-SpriteSet loadSpriteSource(const std::string &path) {
-	return parseSpriteSource(textOf(path), path, directoryOf(path));
+SpriteSet loadSpriteSource(const std::string &path, TargetPalette *target) {
+	return parseSpriteSource(textOf(path), path, directoryOf(path), target);
 }
 
 Animation loadAnimationSource(const std::string &path) {

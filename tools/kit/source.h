@@ -38,11 +38,21 @@ enum {
 // kSolidImageMaxSide pixels a side and kSolidImageMaxPixels in all.
 Image loadImageSpec(const std::string &spec, const std::string &baseDir);
 
-SpriteSet parseSpriteSource(const std::string &text, const std::string &fileName, const std::string &baseDir);
+// The palette of the picture a sprite set is drawn on. Frame PNG files whose
+// colours it holds at other indexes (or lacks) are mapped onto it, each such
+// frame noted in `notes` ("FILE:LINE: ...").
+struct TargetPalette {
+	std::string name;
+	Color palette[256];
+	std::vector<std::string> notes;
+};
+
+SpriteSet parseSpriteSource(const std::string &text, const std::string &fileName, const std::string &baseDir,
+	TargetPalette *target = nullptr);
 Animation parseAnimationSource(const std::string &text, const std::string &fileName, const std::string &baseDir);
 CommonFiles parseCommonSource(const std::string &text, const std::string &fileName, const std::string &baseDir);
 
-SpriteSet loadSpriteSource(const std::string &path);
+SpriteSet loadSpriteSource(const std::string &path, TargetPalette *target = nullptr);
 Animation loadAnimationSource(const std::string &path);
 CommonFiles loadCommonSource(const std::string &path);
 

@@ -7,7 +7,7 @@ packages=(
 	build-essential cmake pkg-config
 	libsdl1.2-dev libvorbis-dev libvorbisidec-dev libpng-dev
 	libgtest-dev libbenchmark-dev
-	vorbis-tools sox ffmpeg
+	vorbis-tools sox ffmpeg espeak-ng
 	clang libclang-rt-14-dev
 	# only the benchmarks (scripts/bench.sh): the peers and callgrind
 	zlib1g-dev liblz4-dev libavcodec-dev valgrind python3

@@ -16,7 +16,7 @@ if [ "$(id -u)" -ne 0 ]; then
 	exit 0
 fi
 
-packages="build-essential cmake pkg-config libsdl1.2-dev libvorbis-dev libpng-dev libgtest-dev vorbis-tools sox ffmpeg"
+packages="build-essential cmake pkg-config libsdl1.2-dev libvorbis-dev libpng-dev libgtest-dev vorbis-tools sox ffmpeg espeak-ng"
 if [ ! -x "$root/usr/bin/apt-get" ] || [ ! -f "$root/etc/debian_version" ]; then
 	rm -rf "$root"
 	debootstrap --arch=i386 --variant=minbase bookworm "$root" http://deb.debian.org/debian >/dev/null

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include "bag_rig.h"
+#include "support/opening.h"
 #include "support/child_process.h"
 
 namespace {
@@ -58,8 +59,9 @@ protected:
 		fs::remove_all(dir, ec);
 	}
 
+	// The opening film is skipped; frame 1 is the screen it cleared.
 	void play(const std::string &input, int ticks, const std::string &shots) {
-		std::ofstream(dir + "/input.txt") << input;
+		std::ofstream(dir + "/input.txt") << kSkipTheOpeningFilm << input;
 		std::ostringstream cmd;
 		cmd << programCommand(kQxrunProgram) << " --datapath=" << kSampleData << " --savepath=" << dir << " --musicpath=" << dir
 			<< " --ticks=" << ticks << " --input=" << dir << "/input.txt --screenshot-dir=" << dir

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <gtest/gtest.h>
 #include "support/child_process.h"
+#include "support/opening.h"
 #include "support/png_image.h"
 
 namespace {
@@ -59,7 +60,7 @@ protected:
 	}
 
 	std::string play(const std::string &input, int ticks, const std::vector<int> &shots) {
-		std::ofstream(dir + "/input.txt") << input;
+		std::ofstream(dir + "/input.txt") << kSkipTheOpeningFilm << input;
 		std::ostringstream cmd;
 		cmd << programCommand(kQxrunProgram) << " --datapath=" << dir << "/data --savepath=" << dir << " --musicpath=" << dir << " --ticks=" << ticks
 			<< " --input=" << dir << "/input.txt --screenshot-dir=" << dir << " --full-size --screenshots=";

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include "draw_fixtures.h"
 #include "support/child_process.h"
+#include "support/opening.h"
 
 namespace {
 
@@ -85,14 +86,17 @@ protected:
 		fs::remove_all(dir, ec);
 	}
 
-	// Runs the sample for `ticks` ticks with full-size screenshots of each;
-	// returns the summary of the last tick.
+	// Runs the sample for `ticks` ticks, the opening film skipped, with
+	// full-size screenshots of each (shotName); returns the summary of the
+	// last tick.
 	std::string run(int ticks) {
+		std::ofstream(dir + "/input.txt") << kSkipTheOpeningFilm;
 		std::ostringstream cmd;
 		cmd << programCommand(kQxrunProgram) << " --datapath=" << kSampleData << " --savepath=" << dir << " --musicpath=" << dir
-			<< " --ticks=" << ticks << " --full-size --screenshot-dir=" << dir << " --screenshots=";
+			<< " --input=" << dir << "/input.txt --ticks=" << ticks + kOpeningFrames << " --full-size --screenshot-dir=" << dir
+			<< " --screenshots=";
 		for (int t = 1; t <= ticks; ++t) {
-			cmd << t << (t < ticks ? "," : "");
+			cmd << t + kOpeningFrames << (t < ticks ? "," : "");
 		}
 		cmd << " > " << dir << "/summary.txt 2> " << dir << "/stderr.txt";
 		EXPECT_EQ(std::system(cmd.str().c_str()), 0) << cmd.str();
@@ -167,7 +171,7 @@ TEST_F(SampleScene, EveryObjectIsWhereItsAnchorsPutItTickAfterTick) {
 	run(6);
 	for (int t = 1; t <= 6; ++t) {
 		char name[32];
-		snprintf(name, sizeof(name), "tick-%04d.png", t);
+		snprintf(name, sizeof(name), "tick-%04d.png", t + kOpeningFrames);
 		RgbImage shot;
 		ASSERT_TRUE(readPng(dir + "/" + name, &shot)) << name;
 		std::string report;

@@ -4,6 +4,7 @@
 #include <regex>
 #include <string>
 #include "loop_fixtures.h"
+#include "support/opening.h"
 
 namespace {
 
@@ -14,9 +15,19 @@ class Runner : public testing::Test {
 protected:
 	TempDir work;
 
+	// Without an input script of the test's own, the opening film is
+	// skipped and frame 1 + kOpeningFrames is the game's first tick.
 	ChildResult runSample(std::vector<std::string> extra) {
 		std::vector<std::string> argv = { kQxrunProgram, "--datapath=" + kSampleData, "--musicpath=" + kSampleMusic,
 			"--savepath=" + work.path() };
+		bool input = false;
+		for (const std::string &arg : extra) {
+			input |= arg.compare(0, 8, "--input=") == 0;
+		}
+		if (!input) {
+			work.write("skip.txt", kSkipTheOpeningFilm);
+			argv.push_back("--input=" + work.file("skip.txt"));
+		}
 		argv.insert(argv.end(), extra.begin(), extra.end());
 		return runChild(argv);
 	}
@@ -78,7 +89,13 @@ TEST_F(Runner, TheSummaryShowsTheSampleObjectsAndTheirPlacement) {
 TEST_F(Runner, TicksFollowTheVirtualClock) {
 	const ChildResult r = runSample({ "--ticks=7" });
 	ASSERT_EQ(r.status, 0) << r.err;
-	EXPECT_EQ(summaryLine(r.out, "time "), "time 300");
+	const ChildResult later = runSample({ "--ticks=13" });
+	ASSERT_EQ(later.status, 0) << later.err;
+	const std::string at7 = summaryLine(r.out, "time ");
+	const std::string at13 = summaryLine(later.out, "time ");
+	ASSERT_EQ(at7.compare(0, 5, "time "), 0) << at7;
+	ASSERT_EQ(at13.compare(0, 5, "time "), 0) << at13;
+	EXPECT_EQ(std::stoi(at13.substr(5)) - std::stoi(at7.substr(5)), 300) << at7 << ", " << at13;
 }
 
 TEST_F(Runner, TheInputScriptPlaysTheButtons) {
@@ -89,7 +106,7 @@ TEST_F(Runner, TheInputScriptPlaysTheButtons) {
 }
 
 TEST_F(Runner, TheSummaryCanGoToAFile) {
-	const ChildResult r = runSample({ "--ticks=1", "--summary=" + work.file("summary.txt") });
+	const ChildResult r = runSample({ "--ticks=" + std::to_string(1 + kOpeningFrames), "--summary=" + work.file("summary.txt") });
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.out.find("summary"), std::string::npos);
 	std::ifstream in(work.file("summary.txt"));
@@ -98,7 +115,7 @@ TEST_F(Runner, TheSummaryCanGoToAFile) {
 }
 
 TEST_F(Runner, TracesGoToStandardOutput) {
-	const ChildResult r = runSample({ "--ticks=1", "--debug=game" });
+	const ChildResult r = runSample({ "--ticks=" + std::to_string(1 + kOpeningFrames), "--debug=game" });
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_NE(r.out.find("switch to scene '_01.SCN'\n"), std::string::npos) << r.out;
 }

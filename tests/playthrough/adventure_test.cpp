@@ -119,6 +119,7 @@ const char *const kThroughTheOrchard =
 const char *const kTheEnd = "at 905 tap lalt\n";
 
 TEST_F(Playthrough, TheWholeAdventureFromTheFirstFrameToTheEnding) {
+	watchTheOpening = true;
 	const std::string input =
 		std::string(kIntoTheHouseForTheStoneBow) + kToTheOwl + kThroughTheOrchard + kTheEnd;
 	const std::string summary = play(input, 2000, { 534, 708, 710, 719, 795, 841, 843, 902 });

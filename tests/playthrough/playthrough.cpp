@@ -1,4 +1,5 @@
 #include "playthrough.h"
+#include "support/opening.h"
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +29,7 @@ void Playthrough::TearDown() {
 
 std::string Playthrough::play(const std::string &input, int ticks, const std::vector<int> &shots, bool device,
 	const std::string &options) {
-	std::ofstream(dir + "/input.txt") << input;
+	std::ofstream(dir + "/input.txt") << (watchTheOpening ? "" : kSkipTheOpeningFilm) << input;
 	std::ostringstream cmd;
 	cmd << programCommand(kQxrunProgram) << " --datapath=" << kSampleData << " --savepath=" << dir << " --musicpath=" << dir
 		<< " --ticks=" << ticks << " --input=" << dir << "/input.txt --screenshot-dir=" << dir

@@ -31,6 +31,9 @@ const uint32 kChestLid = 0x5A3C28;
 class Playthrough : public testing::Test {
 protected:
 	std::string dir;
+	// Unless set, the opening film is skipped (Enter before the start) and
+	// frame 1 is the screen it cleared; the game's first tick is frame 2.
+	bool watchTheOpening = false;
 
 	void SetUp() override;
 	void TearDown() override;

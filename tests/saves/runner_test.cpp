@@ -2,6 +2,7 @@
 #include <fstream>
 #include <regex>
 #include "slot_fixtures.h"
+#include "support/opening.h"
 
 namespace {
 
@@ -26,10 +27,11 @@ class SampleGameSlots : public testing::Test {
 protected:
 	TempDir work;
 
+	// The input's frames are the game's ticks; the opening film is skipped.
 	ChildResult run(const std::string &input, int ticks) {
-		work.write("input.txt", input);
+		work.write("input.txt", kSkipTheOpeningFilm + shiftedInput(input, kOpeningFrames));
 		return runChild({ kQxrunProgram, "--datapath=" + kSampleData, "--musicpath=" + work.path(), "--savepath=" + work.path(),
-			"--input=" + work.file("input.txt"), "--ticks=" + std::to_string(ticks), "--debug=info" });
+			"--input=" + work.file("input.txt"), "--ticks=" + std::to_string(ticks + kOpeningFrames), "--debug=info" });
 	}
 };
 

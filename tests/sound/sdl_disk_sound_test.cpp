@@ -203,6 +203,13 @@ TEST(SdlDiskSound, TheMusicAndTheEffectsReachTheDeviceWhenTheyAreDue) {
 		Game g(&stub, QX_BINARY_DIR "/game/data", dir.c_str(), QX_BINARY_DIR "/game/music");
 		Screen screen;
 		stub.onFrame = [&](int frame) {
+			// Frame 1 is the screen cleared for the opening film: Enter
+			// (Left Alt), held as the film starts, skips it.
+			if (frame == 1) {
+				pushKey(SDLK_LALT, true);
+			} else if (frame == 2) {
+				pushKey(SDLK_LALT, false);
+			}
 			moments.push_back(momentOf(g));
 			screen.scene = moments.back().scene;
 			screen.heroX = moments.back().heroX;

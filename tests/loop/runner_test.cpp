@@ -183,7 +183,7 @@ TEST_F(Runner, TheScreenshotDirectoryIsCreated) {
 // garden's groups 1 (the fence's mask), 2 (the lawn, two boxes), 3 (the
 // doorstep) and 5 (the gate).
 TEST_F(Runner, TheSummaryShowsTheBoxes) {
-	const ChildResult r = runSample({ "--ticks=1" });
+	const ChildResult r = runSample({ "--ticks=" + std::to_string(1 + kOpeningFrames) });
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(summaryLine(r.out, "boxes "), "boxes 5");
 	EXPECT_EQ(summaryLine(r.out, "box 1 1 "), "box 1 1 state 1 from 0 400 to 639 479 z 0 mask 0 0");

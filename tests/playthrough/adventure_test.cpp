@@ -5,7 +5,11 @@
 // apple, the wasps sting (the status display shows it), the apple heals,
 // a stone knocks the nest down and the way home leads to the ending. And
 // the game lost to the wasps, and started again.
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include "playthrough.h"
+#include "support/opening.h"
 
 namespace {
 
@@ -49,7 +53,10 @@ bool showsLifeBarLevel(const Look &look, int level) {
 }
 
 // The whole game, phase by phase. Frame numbers of the bag's and the
-// talk's own screens count as frames too. The bag panel, 400 x 68, opens
+// talk's own screens count as frames too; the frames of the two films are
+// left out here (each film costs one frame, the screen cleared for it) and
+// added by the test: the opening film comes before all of them, the film
+// of the walk home before kTheEnd. The bag panel, 400 x 68, opens
 // at (120, 103): a click at (260, 133) selects its look icon, (305, 133)
 // take, (350, 133) talk, (396, 123) and (428, 123) its first two slots.
 const char *const kIntoTheHouseForTheStoneBow =
@@ -114,49 +121,133 @@ const char *const kThroughTheOrchard =
 	"at 839 tap return\n"
 	"at 842 tap lalt\n"
 	// With the wasps gone, the way home at the west end: the ending.
-	"at 845 press left\n"
-	"at 900 release left\n";
-const char *const kTheEnd = "at 905 tap lalt\n";
+	"at 845 press left\n";
+// After the film of the walk home: the hero walks on in the ending scene,
+// and Enter ends the game.
+const char *const kTheEnd =
+	"at 900 release left\n"
+	"at 905 tap lalt\n";
+
+// Each film: four seconds at 15 frames a second, a frame a tick.
+const int kFilmFrames = 60;
+const int kFilmFrameMs = 1000 / 15;
+
+// The films as ffmpeg decodes the built files: 320x200 RGB frames.
+std::vector<uint8> decodedFilm(const std::string &dir, const std::string &name) {
+	const std::string out = dir + "/" + name + ".rgb";
+	const std::string cmd = "ffmpeg -nostdin -v error -y -i '" QX_BINARY_DIR "/game/data/DATA/" + name +
+		".AVI' -f rawvideo -pix_fmt rgb24 '" + out + "'";
+	EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+	std::ifstream in(out, std::ios::binary);
+	return std::vector<uint8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// How many pixels of film frame `index` differ from a full-size screenshot,
+// where the film is shown doubled, 40 rows down.
+int filmMismatches(const Look &look, const std::vector<uint8> &film, int index) {
+	const size_t frameBytes = 320 * 200 * 3;
+	if (film.size() < (index + 1) * frameBytes) {
+		return -1;
+	}
+	int n = 0;
+	for (int y = 0; y < 200; ++y) {
+		for (int x = 0; x < 320; ++x) {
+			const uint8 *p = &film[index * frameBytes + (y * 320 + x) * 3];
+			n += look.at(2 * x, 40 + 2 * y) != (uint32)(p[0] << 16 | p[1] << 8 | p[2]);
+		}
+	}
+	return n;
+}
+
+// The root mean square of the left channel of a 22050 Hz stereo WAV file
+// between two times, in ms.
+double loudness(const std::vector<uint8> &wav, long fromMs, long toMs) {
+	double sum = 0;
+	long n = 0;
+	for (long i = fromMs * 22050 / 1000; i < toMs * 22050 / 1000; ++i) {
+		const size_t at = 44 + 4 * (size_t)i;
+		if (at + 2 > wav.size()) {
+			break;
+		}
+		const int16 v = (int16)(wav[at] | wav[at + 1] << 8);
+		sum += (double)v * v;
+		++n;
+	}
+	return n ? std::sqrt(sum / n) : 0;
+}
 
 TEST_F(Playthrough, TheWholeAdventureFromTheFirstFrameToTheEnding) {
 	watchTheOpening = true;
-	const std::string input =
-		std::string(kIntoTheHouseForTheStoneBow) + kToTheOwl + kThroughTheOrchard + kTheEnd;
-	const std::string summary = play(input, 2000, { 534, 708, 710, 719, 795, 841, 843, 902 });
+	const std::string input = shiftedInput(std::string(kIntoTheHouseForTheStoneBow) + kToTheOwl + kThroughTheOrchard,
+		kFilmFrames) + shiftedInput(kTheEnd, 2 * kFilmFrames);
+	// Frames in the numbering of the phases above.
+	auto game = [](int frame) { return frame + kFilmFrames; };
+	auto ending = [](int frame) { return frame + 2 * kFilmFrames; };
+	// Tick 1 clears the screen for the opening film, ticks 2 to 61 show it;
+	// the film of the walk home follows the cleared screen of tick 956.
+	const int intro = 2, walkHome = 957;
+	const std::string summary = play(input, 2000,
+		{ intro, intro + 45, intro + 59, game(534), game(708), game(710), game(719), game(795), game(841), game(843),
+			walkHome + 10, walkHome + 50, ending(902) },
+		false, "--audio=" + dir + "/out.wav");
+
+	// The films, frame for frame as ffmpeg decodes them.
+	const std::vector<uint8> opening = decodedFilm(dir, "INTRO");
+	const std::vector<uint8> final = decodedFilm(dir, "FINAL");
+	for (int index : { 0, 45, 59 }) {
+		const Look frame{ shot(intro + index), "adventure-opening-" + std::to_string(index) };
+		EXPECT_EQ(filmMismatches(frame, opening, index), 0) << "opening film frame " << index << frame.where();
+	}
+	for (int index : { 10, 50 }) {
+		const Look frame{ shot(walkHome + index), "adventure-walk-home-" + std::to_string(index) };
+		EXPECT_EQ(filmMismatches(frame, final, index), 0) << "walk-home film frame " << index << frame.where();
+	}
+	// And heard: the music path is empty, so what plays while a film runs
+	// is its own sound (silent until four of its frames' sound are queued).
+	std::ifstream in(dir + "/out.wav", std::ios::binary);
+	const std::vector<uint8> wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_GT(loudness(wav, 50 + 5 * kFilmFrameMs, 50 + kFilmFrames * kFilmFrameMs), 1000) << "the opening film is silent";
+	EXPECT_LT(loudness(wav, 0, 50), 1) << "the cleared screen is not";
+	const std::string time = summaryLine(summary, "time ");
+	ASSERT_EQ(time.compare(0, 5, "time "), 0) << time;
+	// The ending's nine ticks follow the film of the walk home.
+	const long walkHomeEnds = std::stol(time.substr(5)) - 9 * 50;
+	EXPECT_GT(loudness(wav, walkHomeEnds - 55 * kFilmFrameMs, walkHomeEnds - kFilmFrameMs), 1000)
+		<< "the film of the walk home is silent";
 
 	// The talk asked for by the click.
-	const Look talk{ shot(534), "adventure-talk" };
+	const Look talk{ shot(game(534)), "adventure-talk" };
 	EXPECT_EQ(talk.at(23, 192), 0xA3C8EB) << "the hero's portrait is not shown" << talk.where();
 
 	// The apple among the leaves, seen once the hero looked, gone once taken.
-	const Look before{ shot(708), "adventure-apple-hidden" };
+	const Look before{ shot(game(708)), "adventure-apple-hidden" };
 	EXPECT_EQ(before.at(10, 10), kOrchardSky) << before.where();
 	EXPECT_NE(before.at(476, 246), kAppleRed) << before.where();
-	const Look seen{ shot(710), "adventure-apple-seen" };
+	const Look seen{ shot(game(710)), "adventure-apple-seen" };
 	EXPECT_EQ(seen.at(476, 246), kAppleRed) << "looking found no apple" << seen.where();
-	const Look taken{ shot(719), "adventure-apple-taken" };
+	const Look taken{ shot(game(719)), "adventure-apple-taken" };
 	EXPECT_NE(taken.at(476, 246), kAppleRed) << "the apple is still in the tree" << taken.where();
 
 	// Stung once on the way (damage 2), the stone-bow in hand, three of its
 	// four stones left after the throw: the status display shows all of it.
-	const Look stung{ shot(795), "adventure-stung" };
+	const Look stung{ shot(game(795)), "adventure-stung" };
 	EXPECT_TRUE(showsLifeBarLevel(stung, 2)) << stung.where();
 	EXPECT_EQ(mismatches(stung, commonImage("weapons.png"), 40 * 13, 0, 40, 10, 173, 32), 0) << stung.where();
 	EXPECT_EQ(mismatches(stung, commonImage("ammo.png"), 10 * 3, 0, 10, 4, 184, 42), 0) << stung.where();
 
 	// Eaten, the apple leaves the bag and the life bar is full again. The
 	// nest lies split on the path by then, the wasps flown.
-	const Look hurt{ shot(841), "adventure-before-the-apple" };
+	const Look hurt{ shot(game(841)), "adventure-before-the-apple" };
 	EXPECT_TRUE(showsLifeBarLevel(hurt, 2)) << hurt.where();
 	EXPECT_EQ(hurt.at(190, 442), kNestGrey) << "the nest is not on the path" << hurt.where();
-	const Look healed{ shot(843), "adventure-healed" };
+	const Look healed{ shot(game(843)), "adventure-healed" };
 	EXPECT_TRUE(showsLifeBarLevel(healed, 0)) << "the apple did not heal" << healed.where();
 
 	// Home at last; Enter ends the game there.
-	const Look home{ shot(902), "adventure-home" };
+	const Look home{ shot(ending(902)), "adventure-home" };
 	EXPECT_EQ(home.at(350, 280), kLitWindow) << home.where();
 	EXPECT_NE(summary.find("End of game\n"), std::string::npos) << summary;
-	EXPECT_EQ(summaryLine(summary, "tick "), "tick 905");
+	EXPECT_EQ(summaryLine(summary, "tick "), "tick " + std::to_string(ending(905)));
 	EXPECT_EQ(summaryLine(summary, "scene "), "scene 'END.SCN' number 5");
 	// Global 241 = 2: the walk home has been played; 40 = 2: the nest is
 	// down; 30 = 1: the owl's friendly talk; 3 = 3: stones left.

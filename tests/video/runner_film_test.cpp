@@ -40,9 +40,11 @@ protected:
 	}
 
 	void SetUp() override {
-		// The sample game, opening with the film.
+		// The sample game, opening with this film alone: the game's own
+		// opening film, which would follow it, is left out.
 		const std::string cmd = "cp -r '" QX_BINARY_DIR "/game/data' '" + work.path() + "/data' && mkdir -p '" +
-			work.path() + "/data/DATA' && cp '" + film->path() + "/LOGO.AVI' '" + work.path() + "/data/DATA/'";
+			work.path() + "/data/DATA' && rm -f '" + work.path() + "/data/DATA/INTRO.AVI' && cp '" + film->path() +
+			"/LOGO.AVI' '" + work.path() + "/data/DATA/'";
 		ASSERT_EQ(0, runShell(cmd));
 	}
 

@@ -21,8 +21,14 @@ bash scripts/make-mipsel-sysroot.sh "$sysroot"
 export SDL_VIDEODRIVER=dummy
 export SDL_AUDIODRIVER=dummy
 
+# The desktop's qxrun and sample game, which the mipsel frames and data must
+# equal byte for byte (tests/target).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs" --target qxrun game_data
+
 cmake -S . -B build-mipsel -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mipsel-linux-gnu.cmake" \
-	-DQX_MIPSEL_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_BENCHMARKS=OFF >/dev/null
+	-DQX_MIPSEL_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_BENCHMARKS=OFF \
+	-DQX_HOST_QXRUN="$repo/build/tools/runner/qxrun" -DQX_HOST_GAME_DIR="$repo/build/game" >/dev/null
 cmake --build build-mipsel -j"$jobs"
 ctest --test-dir build-mipsel --output-on-failure -j"$jobs" --timeout 600
 echo "All tests passed in the mipsel build under qemu-mipsel."

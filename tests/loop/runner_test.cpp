@@ -11,6 +11,11 @@ namespace {
 const std::string kSampleData = QX_BINARY_DIR "/game/data";
 const std::string kSampleMusic = QX_BINARY_DIR "/game/music";
 
+std::string readAll(const std::string &path) {
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class Runner : public testing::Test {
 protected:
 	TempDir work;
@@ -152,6 +157,9 @@ TEST_F(Runner, AWrongOptionIsNamed) {
 		{ "--ticks=0", "qxrun: --ticks takes a number of frames from 1, not '0'" },
 		{ "--ticks=abc", "qxrun: --ticks takes a number of frames from 1, not 'abc'" },
 		{ "--screenshots=a", "qxrun: --screenshots takes ticks joined by commas, not 'a'" },
+		{ "--seed=65536", "qxrun: --seed takes a number from 0 to 65535, not '65536'" },
+		{ "--seed=-1", "qxrun: --seed takes a number from 0 to 65535, not '-1'" },
+		{ "--seed=x", "qxrun: --seed takes a number from 0 to 65535, not 'x'" },
 		{ "--debug=info,bogus", "qxrun: --debug: unknown trace channel 'bogus' (info, game, opcodes, res, dialogue, mixer, win16, or a number)" },
 	};
 	for (const auto &c : cases) {
@@ -188,6 +196,32 @@ TEST_F(Runner, TheSummaryShowsTheBoxes) {
 	EXPECT_EQ(summaryLine(r.out, "boxes "), "boxes 5");
 	EXPECT_EQ(summaryLine(r.out, "box 1 1 "), "box 1 1 state 1 from 0 400 to 639 479 z 0 mask 0 0");
 	EXPECT_EQ(summaryLine(r.out, "box 0 0 "), "box 0 0 state 2 from 0 373 to 341 400 z 30 mask 11 8");
+}
+
+// Left alone, the hero looks around at moments the random generator picks:
+// a seed fixes them, so that two runs give the same frames byte for byte.
+TEST_F(Runner, TheSameSeedGivesTheSameFramesAndAnotherSeedOthers) {
+	std::string shots;
+	for (int t = 10; t <= 300; t += 10) {
+		shots += (shots.empty() ? "" : ",") + std::to_string(t);
+	}
+	const char *seeds[] = { "7", "7", "8" };
+	TempDir dirs[3];
+	for (int i = 0; i < 3; ++i) {
+		const ChildResult r = runSample({ "--ticks=300", "--seed=" + std::string(seeds[i]), "--screenshots=" + shots,
+			"--screenshot-dir=" + dirs[i].path() });
+		ASSERT_EQ(r.status, 0) << r.err;
+	}
+	int differing = 0;
+	for (int t = 10; t <= 300; t += 10) {
+		char name[32];
+		snprintf(name, sizeof(name), "tick-%04d.png", t);
+		const std::string first = readAll(dirs[0].file(name));
+		ASSERT_FALSE(first.empty()) << name;
+		EXPECT_EQ(first, readAll(dirs[1].file(name))) << name << " differs between two runs with seed 7";
+		differing += first != readAll(dirs[2].file(name));
+	}
+	EXPECT_GT(differing, 0) << "seeds 7 and 8 gave the same 30 frames";
 }
 
 TEST_F(Runner, AFatalFaultStillPrintsTheSummary) {

@@ -95,7 +95,9 @@ int runShell(const std::string &command) {
 	return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-ChildResult runChild(const std::vector<std::string> &argv) {
+namespace {
+
+ChildResult runWords(const std::vector<std::string> &prefix, const std::vector<std::string> &argv) {
 	ChildResult result;
 	const char *tmp = getenv("TMPDIR");
 	std::string dirTemplate = std::string(tmp && *tmp ? tmp : "/tmp") + "/qxchild-XXXXXX";
@@ -105,7 +107,7 @@ ChildResult runChild(const std::vector<std::string> &argv) {
 	const std::string dir = dirTemplate;
 	const std::string outPath = dir + "/stdout";
 	const std::string errPath = dir + "/stderr";
-	std::vector<std::string> words = emulatorWords();
+	std::vector<std::string> words = prefix;
 	words.insert(words.end(), argv.begin(), argv.end());
 	std::vector<char *> args;
 	for (const std::string &a : words) {
@@ -132,6 +134,16 @@ ChildResult runChild(const std::vector<std::string> &argv) {
 	unlink(errPath.c_str());
 	rmdir(dir.c_str());
 	return result;
+}
+
+} // namespace
+
+ChildResult runChild(const std::vector<std::string> &argv) {
+	return runWords(emulatorWords(), argv);
+}
+
+ChildResult runHostChild(const std::vector<std::string> &argv) {
+	return runWords({}, argv);
 }
 
 std::string summaryLine(const std::string &summary, const std::string &start) {

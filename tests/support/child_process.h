@@ -38,6 +38,9 @@ struct ChildResult {
 };
 ChildResult runChild(const std::vector<std::string> &argv);
 
+// The same for a program of the machine the tests run on: no emulator.
+ChildResult runHostChild(const std::vector<std::string> &argv);
+
 // The line of a qxrun summary that starts with `start`, or "".
 std::string summaryLine(const std::string &summary, const std::string &start);
 

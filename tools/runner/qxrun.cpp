@@ -32,6 +32,8 @@ const char *kRunnerUsage =
 	"  --screenshots=T,T,...  Write the frames of these ticks as PNG files\n"
 	"  --screenshot-dir=DIR   Directory of the PNG files tick-NNNN.png (default '.')\n"
 	"  --full-size            Write the 640x480 picture, not the 320x240 device screen\n"
+	"  --seed=N               Seed the random generator with N (0 to 65535) instead of the clock,\n"
+	"                         so that runs, on any machine, give the same frames\n"
 	"  --check-drawing        Draw every frame a second time the straightforward way and\n"
 	"                         compare; the first difference ends the run with status 3\n"
 	"  --summary=FILE         Write the summary of the last tick there, not on standard output\n"
@@ -51,6 +53,7 @@ struct RunnerOptions {
 	std::string summaryPath;
 	std::string audioPath;
 	uint16 debugMask = DBG_INFO;
+	long seed = -1; // the clock's, as the game takes it
 };
 
 bool parseNumber(const char *text, long lo, long hi, long *value) {
@@ -143,6 +146,11 @@ bool parseRunnerOptions(int argc, char *argv[], RunnerOptions *ro, std::vector<c
 			}
 		} else if (parseOption(arg, "screenshot-dir=", &value)) {
 			ro->screenshotDir = value;
+		} else if (parseOption(arg, "seed=", &value)) {
+			if (!parseNumber(value, 0, 0xFFFF, &ro->seed)) {
+				*err = valueError("--seed", "a number from 0 to 65535", value);
+				return false;
+			}
 		} else if (strcmp(arg, "--full-size") == 0) {
 			ro->fullSize = true;
 		} else if (strcmp(arg, "--check-drawing") == 0) {
@@ -322,6 +330,9 @@ int main(int argc, char *argv[]) {
 		stub.checkDrawingAgainstReference();
 	}
 	Game *g = new Game(&stub, options.dataPath, options.savePath, options.musicPath);
+	if (ro.seed >= 0) {
+		g->_rnd.setSeed((uint16)ro.seed);
+	}
 	std::string summary = "summary\ntick 0\nno frame was shown\n";
 	bool screenshotsWritten = true;
 	int frame = 0;

@@ -19,6 +19,7 @@ const uint32 kAppleRed = 0xDC323C;
 const uint32 kNestGrey = 0xE1E6F0;
 const uint32 kLitWindow = 0xF5C85A;
 const uint32 kOrchardSky = 0x1E2446;
+const uint32 kDuskSky = 0x2A2350;
 
 // How many of the opaque pixels of a w x h cell of a source picture,
 // taken at (sx, sy), differ from the screen at (x, y); black is the
@@ -253,6 +254,84 @@ TEST_F(Playthrough, TheWholeAdventureFromTheFirstFrameToTheEnding) {
 	// down; 30 = 1: the owl's friendly talk; 3 = 3: stones left.
 	EXPECT_EQ(summaryLine(summary, "vars"), "vars 2=1 3=3 20=1 21=1 22=4 30=1 40=2 241=2");
 	EXPECT_EQ(summaryLine(summary, "bag "), "bag 1 action 3 object 0");
+}
+
+// The other input for each action the whole adventure used: the stone-bow
+// taken by a click, the apple seen by a click and taken by Enter, eaten by a
+// click. Then back to the owl's lawn and into the orchard again, where the
+// nest still lies on the path and the wasps are gone for good.
+TEST_F(Playthrough, EveryActionWorksByTheOtherInputTooAndTheNestStaysDown) {
+	const std::string input =
+		// Into the house, the chest opened by the key (frame 258).
+		"at 2 press right\n"
+		"at 107 release right\n"
+		"at 107 press up\n"
+		"at 152 release up\n"
+		"at 152 press down\n"
+		"at 175 release down\n"
+		"at 175 press left\n"
+		"at 258 release left\n"
+		// The take icon clicked, a click at the chest.
+		"at 262 tap return\n"
+		"at 264 click 305 133\n"
+		"at 266 tap return\n"
+		"at 268 click 320 240\n"
+		// Out, and west past the owl without a word, under the apple tree.
+		"at 270 press down\n"
+		"at 330 release down\n"
+		"at 332 press left\n"
+		"at 640 release left\n"
+		// The look icon clicked, a click: the apple shows. Right in the bag
+		// chooses take, and Enter takes it.
+		"at 642 tap return\n"
+		"at 644 click 260 133\n"
+		"at 646 tap return\n"
+		"at 649 click 320 240\n"
+		"at 651 tap return\n"
+		"at 653 tap right\n"
+		"at 655 tap return\n"
+		"at 658 tap lalt\n"
+		// West under the nest, the life bar shown, a stone thrown.
+		"at 660 press left\n"
+		"at 662 tap space\n"
+		"at 733 release left\n"
+		"at 735 tap lctrl\n"
+		// The apple's slot clicked, a click: eaten.
+		"at 775 tap return\n"
+		"at 777 click 428 123\n"
+		"at 779 tap return\n"
+		"at 782 click 320 240\n"
+		// East off the orchard onto the owl's lawn (frame 894), and back.
+		"at 785 press right\n"
+		"at 900 release right\n"
+		"at 902 press left\n"
+		"at 915 release left\n";
+	const std::string summary = play(input, 920, { 650, 659, 774, 783, 899, 920 });
+
+	const Look seen{ shot(650), "other-apple-seen" };
+	EXPECT_EQ(seen.at(476, 246), kAppleRed) << "the click found no apple" << seen.where();
+	const Look taken{ shot(659), "other-apple-taken" };
+	EXPECT_NE(taken.at(476, 246), kAppleRed) << "Enter did not take the apple" << taken.where();
+	// The stone-bow the click took, one stone thrown.
+	const Look stung{ shot(774), "other-stung" };
+	EXPECT_FALSE(showsLifeBarLevel(stung, 0)) << "the wasps did not sting" << stung.where();
+	EXPECT_EQ(mismatches(stung, commonImage("weapons.png"), 40 * 13, 0, 40, 10, 173, 32), 0) << stung.where();
+	EXPECT_EQ(mismatches(stung, commonImage("ammo.png"), 10 * 3, 0, 10, 4, 184, 42), 0) << stung.where();
+	const Look healed{ shot(783), "other-healed" };
+	EXPECT_TRUE(showsLifeBarLevel(healed, 0)) << "the click did not eat the apple" << healed.where();
+	const Look owlsLawn{ shot(899), "other-owls-lawn" };
+	EXPECT_EQ(owlsLawn.at(10, 10), kDuskSky) << owlsLawn.where();
+	const Look again{ shot(920), "other-orchard-again" };
+	EXPECT_EQ(again.at(190, 442), kNestGrey) << "the nest is not on the path" << again.where();
+
+	EXPECT_EQ(summaryLine(summary, "scene "), "scene '_04.SCN' number 4");
+	// The stone-bow in hand with three stones; the nest down, the apple eaten.
+	EXPECT_EQ(summaryLine(summary, "vars"), "vars 2=1 3=3 20=1 21=1 22=4 40=2");
+	EXPECT_EQ(summaryLine(summary, "bag "), "bag 1 action 3 object 0");
+	const std::string wasps = objectState(summary, "WASPS");
+	EXPECT_EQ(wasps.substr(0, 8), "state 0 ") << wasps;
+	EXPECT_EQ(wasps.substr(wasps.size() - 7), " mode 0") << wasps;
+	EXPECT_EQ(objectState(summary, "NEST"), "state 1 x 187 y 434 mode 1");
 }
 
 // Straight to the orchard without the stone-bow and into the wasps: every

@@ -30,7 +30,7 @@ sox -D -q -n -r 22050 -c 2 -b 16 "$dir/door.wav" \
 # The wasps sting: a harsh buzz rising, 22050 Hz 16-bit mono.
 sox -D -q -n -r 22050 -c 1 -b 16 "$dir/sting.wav" \
 	synth 0.35 sawtooth 420-640 tremolo 60 90 fade 0.01 0.35 0.1 vol 0.35
-# A stone leaves the sling: a short whoosh of falling noise, 11025 Hz 8-bit.
+# A stone leaves the stone-bow: a short whoosh of falling noise, 11025 Hz 8-bit.
 sox -D -q -n -r 11025 -c 1 -b 8 -e unsigned-integer "$dir/throw.wav" \
 	synth 0.25 brownnoise highpass 800 fade 0.02 0.25 0.15 vol 0.4
 # The nest hits the ground: a low thump, 22050 Hz 16-bit mono.

@@ -6,7 +6,7 @@
 writes into SOURCES/pictures the pictures of the owl's lawn at dusk
 (dusk.png), the orchard beyond it (orchard.png) and the hero's home at night
 (home.png), and into SOURCES/animations the frames of the animations that
-live there: the owl's flight, the wasps, their nest, the sling's stone, the
+live there: the owl's flight, the wasps, their nest, the stone-bow's stone, the
 apple and the fireflies of the ending. The build makes them into data files
 as if they lay in game/pictures and game/animations.
 
@@ -261,11 +261,13 @@ def leaves(phase):
 
 
 def fireflies(phase):
+    """Five fireflies, 60x40, two of them dark in turn: a pale spark in a
+    yellow glow."""
     c = sprite(60, 40)
-    for i, (x, y) in enumerate(((5, 30), (20, 8), (34, 22), (50, 5), (56, 34))):
+    for i, (x, y) in enumerate(((5, 30), (20, 8), (34, 22), (50, 5), (55, 34))):
         if (i + phase) % 3 != 0:
-            c.put(x, y, YELLOW)
-            c.put(x + 1, y, MOON)
+            c.rect(x - 1, y - 1, x + 1, y + 1, YELLOW)
+            c.put(x, y, MOON)
     return c
 
 

@@ -107,7 +107,9 @@ void runSpr(const Args &a) {
 }
 
 void runMov(const Args &a) {
-	kit::buildMov(a.positional[0], a.positional[1]);
+	std::vector<std::string> warnings;
+	kit::buildMovChecked(a.positional[0], a.positional[1], warnings);
+	printWarnings("mov", warnings);
 }
 
 void runCommon(const Args &a) {

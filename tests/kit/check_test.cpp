@@ -1,4 +1,5 @@
 // qxkit check: a game loaded by the engine, and every mistake reported with its place.
+#include <fstream>
 #include <functional>
 #include <map>
 #include <gtest/gtest.h>
@@ -245,6 +246,56 @@ TEST(QxkitCheck, ADataDirectoryWithoutAStartUpSceneFails) {
 	const RunResult r = runQxkit("check .", dir.path);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_TRUE(contains(r.err, "ERROR: Unable to find startup scene file!\n")) << r.err;
+}
+
+} // namespace
+
+namespace {
+
+// qxkit mov looks at the sprite set it names, when it is built already, and at its script's names.
+TEST(QxkitMov, MotionsAndFramesTheSpriteSetLacksAreRefused) {
+	TempDir dir;
+	ASSERT_TRUE(kit::saveBytes(dir.file("two.spr.txt"), bytesOf("motion\nframe solid:2x2:1 0 0\nframe solid:2x2:1 0 0\nmotion\nframe solid:2x2:1 0 0\n")));
+	ASSERT_EQ(runQxkit("spr two.spr.txt out/two.spr", dir.path).status, 0);
+	const std::string head = "spr TWO.SPR\nwgp ..\\wgp\\room.wgp\n";
+	const struct {
+		const char *what;
+		std::string source;
+		std::string problem;
+	} cases[] = {
+		{ "an object's motion", head + "object GUY\n\tmotion 9\nend\n", "object GUY: motion 9 of 'TWO.SPR', which has 2 motions" },
+		{ "an object's frame", head + "object GUY\n\tmotion 2\n\tframe 2\nend\n", "object GUY: frame 2 of motion 2 of 'TWO.SPR', which has 1 frame" },
+		{ "the script's motion", head + "object GUY\nend\nscript\nstatement\n    do set_motion self 3\nendscript\n",
+			"script, byte 0x8: motion 3 of 'TWO.SPR', which has 2 motions" },
+		{ "the script's frame", head + "object GUY\nend\nscript\nstatement\n    do set_motion_frame self 1 3\nendscript\n",
+			"script, byte 0x8: frame 3 of motion 1 of 'TWO.SPR', which has 2 frames" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_TRUE(kit::saveBytes(dir.file("guy.mov.txt"), bytesOf(c.source)));
+		const RunResult r = runQxkit("mov guy.mov.txt out/guy.mov", dir.path);
+		EXPECT_EQ(r.status, 1);
+		EXPECT_TRUE(contains(r.err, "'guy.mov.txt' would break the engine's limits:\n  " + c.problem + "\n")) << r.err;
+		EXPECT_FALSE(std::ifstream(dir.file("out/guy.mov")).good()) << "nothing written";
+	}
+	// Motions the set has, and a script that moves another animation's object, pass.
+	ASSERT_TRUE(kit::saveBytes(dir.file("guy.mov.txt"),
+		bytesOf(head + "object GUY\n\tmotion 2\nend\nscript\nstatement\n    do set_motion_frame self 1 2\n    do set_motion \"CAT\" 7\nendscript\n")));
+	const RunResult ok = runQxkit("mov guy.mov.txt out/guy.mov", dir.path);
+	EXPECT_EQ(ok.status, 0) << ok.err;
+	EXPECT_EQ(ok.err, "");
+}
+
+TEST(QxkitMov, AMissingSpriteSetAndNamesDifferingInCaseAreWarnedOf) {
+	TempDir dir;
+	ASSERT_TRUE(kit::saveBytes(dir.file("guy.mov.txt"), bytesOf("spr guy.spr\nwgp ..\\wgp\\room.wgp\nobject GUY\nend\n"
+		"script\nstatement\n    if self_is \"Guy\"\n    do x \"CAT\" += 1\nendscript\n")));
+	const RunResult r = runQxkit("mov guy.mov.txt out/guy.mov", dir.path);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.err,
+		"qxkit mov: warning: 'guy.spr' is not beside 'out/guy.mov', where the engine looks for it: the motions are not checked\n"
+		"qxkit mov: warning: script, byte 0x4: \"Guy\" never matches the object GUY: names in scripts keep their case\n");
+	EXPECT_GT(kit::readFileBytes(dir.file("out/guy.mov")).size(), 0u);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <memory>
 
@@ -12,8 +14,10 @@
 #include "kit/film.h"
 #include "kit/image.h"
 #include "kit/process.h"
+#include "kit/script_asm.h"
 #include "kit/source.h"
 #include "kit/sprite.h"
+#include "script/opcode_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -334,6 +338,115 @@ void buildSprInPalette(const std::string &source, const std::string &out, Target
 	const SpriteSet set = loadSpriteSource(source, target);
 	refuseProblems(spriteSetProblems(set), source);
 	writeOutput(out, writeSpr(set));
+}
+
+namespace {
+
+enum {
+	kOpSetMotionFrame = 3400,
+	kOpSetMotion = 3500
+};
+
+std::string offsetText(size_t offset) {
+	char text[32];
+	snprintf(text, sizeof(text), "0x%zx", offset);
+	return text;
+}
+
+} // namespace
+
+std::vector<std::string> animationSpriteSetProblems(const Animation &anim, const SpriteSet &set) {
+	std::vector<std::string> problems;
+	const int motions = (int)set.motions.size();
+	const auto checkMotion = [&](const std::string &who, int motion, int frame) {
+		if (motion < 1 || motion > motions) {
+			problems.push_back(who + ": motion " + std::to_string(motion) + " of '" + anim.sprName + "', which has " +
+				std::to_string(motions) + (motions == 1 ? " motion" : " motions"));
+			return;
+		}
+		const int frames = (int)set.motions[motion - 1].frames.size();
+		if (frame < 1 || frame > frames) {
+			problems.push_back(who + ": frame " + std::to_string(frame) + " of motion " + std::to_string(motion) + " of '" +
+				anim.sprName + "', which has " + std::to_string(frames) + (frames == 1 ? " frame" : " frames"));
+		}
+	};
+	for (const MovObject &o : anim.objects) {
+		checkMotion("object " + o.name, o.motion ? (int16_t)*o.motion : 1, o.frame ? (int16_t)*o.frame : 1);
+	}
+	std::vector<ScriptOperandRef> refs;
+	std::string err;
+	if (!scriptOperands(anim.script.data(), anim.script.size(), refs, err)) {
+		return problems;
+	}
+	// An operator's operands come in order: the object, the motion, the frame.
+	for (size_t i = 0; i + 1 < refs.size(); ++i) {
+		const ScriptOperandRef &obj = refs[i];
+		if (obj.condition || (obj.opcode != kOpSetMotion && obj.opcode != kOpSetMotionFrame) || obj.operandIndex != 0 ||
+			obj.isText || obj.value != 0) {
+			continue;
+		}
+		const int frame = (obj.opcode == kOpSetMotionFrame && i + 2 < refs.size()) ? refs[i + 2].value : 1;
+		checkMotion("script, byte " + offsetText(refs[i + 1].offset), refs[i + 1].value, frame);
+	}
+	return problems;
+}
+
+std::vector<std::string> animationWarnings(const Animation &anim) {
+	std::vector<std::string> warnings;
+	std::vector<ScriptOperandRef> refs;
+	std::string err;
+	if (!scriptOperands(anim.script.data(), anim.script.size(), refs, err)) {
+		return warnings;
+	}
+	for (const ScriptOperandRef &r : refs) {
+		const ScriptOpcodeLayout *layout = r.condition ? ScriptOpcodeLayouts::findCondition(r.opcode) : ScriptOpcodeLayouts::findOperator(r.opcode);
+		if (!r.isText || !layout || layout->operands[r.operandIndex] != kOperandObject) {
+			continue;
+		}
+		for (const MovObject &o : anim.objects) {
+			if (o.name != r.text && strcasecmp(o.name.c_str(), r.text.c_str()) == 0) {
+				warnings.push_back("script, byte " + offsetText(r.offset) + ": \"" + r.text + "\" never matches the object " + o.name +
+					": names in scripts keep their case");
+			}
+		}
+	}
+	return warnings;
+}
+
+namespace {
+
+// The engine reads the sprite set from the animation's folder, in any case.
+std::string spriteSetBeside(const std::string &out, const std::string &sprName) {
+	const fs::path dir = fs::path(out).parent_path();
+	std::error_code ec;
+	for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
+		if (strcasecmp(it->path().filename().string().c_str(), sprName.c_str()) == 0) {
+			return it->path().string();
+		}
+	}
+	return "";
+}
+
+} // namespace
+
+void buildMovChecked(const std::string &source, const std::string &out, std::vector<std::string> &warnings) {
+	const Animation anim = loadAnimationSource(source);
+	const std::string spr = spriteSetBeside(out, anim.sprName);
+	if (spr.empty()) {
+		warnings.push_back("'" + anim.sprName + "' is not beside '" + out + "', where the engine looks for it: the motions are not checked");
+	} else {
+		const std::vector<uint8_t> bytes = readFileBytes(spr);
+		SpriteSet set;
+		try {
+			set = spriteSetOf(readSprFile(bytes.data(), bytes.size()));
+		} catch (const KitError &e) {
+			throw KitError("'" + spr + "': " + e.what());
+		}
+		refuseProblems(animationSpriteSetProblems(anim, set), source);
+	}
+	const std::vector<std::string> more = animationWarnings(anim);
+	warnings.insert(warnings.end(), more.begin(), more.end());
+	buildMov(source, out);
 }
 
 std::vector<std::string> pictureWarnings(const std::string &png) {

@@ -21,6 +21,18 @@ void buildSpr(const std::string &source, const std::string &out);
 // The same with its frame PNG files mapped onto the palette of the picture
 // they are drawn on (TargetPalette, kit/source.h), which notes each one mapped.
 void buildSprInPalette(const std::string &source, const std::string &out, TargetPalette *target);
+// buildMov, checked against the sprite set beside `out` when it is built
+// already (animationSpriteSetProblems refuses), with animationWarnings and a
+// warning when the sprite set is not there, in `warnings`.
+void buildMovChecked(const std::string &source, const std::string &out, std::vector<std::string> &warnings);
+// What an animation would get wrong with the sprite set it names, which the
+// engine reads from the animation's own folder: objects starting with a
+// motion or frame the set does not have, and the script's set_motion and
+// set_motion_frame on its own objects likewise. Refused.
+std::vector<std::string> animationSpriteSetProblems(const Animation &anim, const SpriteSet &set);
+// What would silently do nothing: a script name that differs only in letter
+// case from an object of the animation (the engine compares scripts' names exactly).
+std::vector<std::string> animationWarnings(const Animation &anim);
 // What a picture will not show as its PNG file does: palette index 0, which
 // the engine always shows as black.
 std::vector<std::string> pictureWarnings(const std::string &png);

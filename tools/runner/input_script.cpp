@@ -1,7 +1,9 @@
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include "input_script.h"
 #include "platform/input_map.h"
+#include "startup/intern.h"
 
 namespace {
 
@@ -57,6 +59,62 @@ std::string keyNamesHelp() {
 		help += std::string("  ") + k.name + std::string(12 - std::string(k.name).size(), ' ') + k.meaning + "\n";
 	}
 	return help;
+}
+
+namespace {
+
+// The 32-bit generator of Numerical Recipes: one sequence on every machine
+// and standard library.
+struct MonkeyRandom {
+	uint32_t state;
+	uint32_t next() {
+		state = state * 1664525u + 1013904223u;
+		return state >> 8;
+	}
+	// 0 to n - 1.
+	int below(int n) { return (int)(next() % (uint32_t)n); }
+};
+
+} // namespace
+
+std::vector<InputEvent> monkeyEvents(unsigned seed, int ticks) {
+	static const int kDirections[] = { kKeyUp, kKeyDown, kKeyLeft, kKeyRight };
+	// Enter, the scripts' Space, Shift, the life bar and the bag, several
+	// times as often as the load and the save.
+	static const int kTapped[] = { kKeyLAlt, kKeyLAlt, kKeyLAlt, kKeyLCtrl, kKeyLShift, kKeySpace, kKeyReturn };
+	MonkeyRandom rnd{ seed * 2654435761u + 1 };
+	std::vector<InputEvent> events;
+	int heldUntil[4] = { 0, 0, 0, 0 };
+	const auto add = [&](int tick, InputEvent::Kind kind, int code, int x = 0, int y = 0) {
+		events.push_back(InputEvent{ tick, kind, code, x, y });
+	};
+	for (int t = 1; t < ticks; ++t) {
+		const int roll = rnd.below(100);
+		if (roll < 12) {
+			const int d = rnd.below(4);
+			if (heldUntil[d] < t) {
+				heldUntil[d] = MIN(t + 1 + rnd.below(40), ticks - 1);
+				add(t, InputEvent::kPress, kDirections[d]);
+				add(heldUntil[d], InputEvent::kRelease, kDirections[d]);
+			}
+		} else if (roll < 20) {
+			const int key = kTapped[rnd.below((int)ARRAYSIZE(kTapped))];
+			add(t, InputEvent::kPress, key);
+			add(t + 1, InputEvent::kRelease, key);
+		} else if (roll < 25) {
+			const int button = rnd.below(4) == 0 ? 3 : 1;
+			const int x = rnd.below(640), y = rnd.below(480);
+			add(t, InputEvent::kButtonPress, button, x, y);
+			add(t + 1, InputEvent::kButtonRelease, button, x, y);
+		} else if (roll < 28) {
+			add(t, InputEvent::kMove, 0, rnd.below(640), rnd.below(480));
+		} else if (roll == 28 && rnd.below(4) == 0) {
+			const int key = rnd.below(2) == 0 ? kKeyBackspace : kKeyTab;
+			add(t, InputEvent::kPress, key);
+			add(t + 1, InputEvent::kRelease, key);
+		}
+	}
+	return events;
 }
 
 bool parseInputScript(const std::string &text, std::vector<InputEvent> *events, std::string *err) {

@@ -40,4 +40,11 @@ std::string keyNamesHelp();
 // next tick). False with a message naming the line on the first bad line.
 bool parseInputScript(const std::string &text, std::vector<InputEvent> *events, std::string *err);
 
+// A monkey's play of `ticks` ticks, the same for the same seed on every
+// machine: the direction keys held for a while, taps of the other keys but
+// Escape, clicks of both buttons and pointer moves anywhere on the screen,
+// and now and then a save or a load of the current slot. Every press is
+// released by the last tick; nothing quits.
+std::vector<InputEvent> monkeyEvents(unsigned seed, int ticks);
+
 #endif // QX_RUNNER_INPUT_SCRIPT_H

@@ -1,6 +1,7 @@
 // qxrun: the engine on a data directory without a display or a sound device.
 // A virtual clock paces the ticks, an input script plays the buttons, chosen
 // frames are written as PNG files, and the last tick is summarised on exit.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,9 @@ const char *kRunnerUsage =
 	"  --input=FILE           Input script: 'at <tick> press|release|tap <key>',\n"
 	"                         'at <tick> click <x> <y> [left|right]', 'at <tick> move <x> <y>',\n"
 	"                         'at <tick> quit'; '#' starts a comment\n"
+	"  --monkey=SEED          Random play besides: keys but Escape, clicks, moves, saves\n"
+	"                         and loads; the seed also seeds the game's own random\n"
+	"                         numbers (unless --seed is given), so that a run plays again\n"
 	"  --screenshots=T,T,...  Write the frames of these ticks as PNG files\n"
 	"  --screenshot-dir=DIR   Directory of the PNG files tick-NNNN.png (default '.')\n"
 	"  --full-size            Write the 640x480 picture, not the 320x240 device screen\n"
@@ -46,6 +50,8 @@ const char *kRunnerUsage =
 struct RunnerOptions {
 	int ticks = 100;
 	std::string inputPath;
+	bool monkey = false;
+	unsigned monkeySeed = 0;
 	std::set<int> screenshotTicks;
 	std::string screenshotDir = ".";
 	bool fullSize = false;
@@ -139,6 +145,13 @@ bool parseRunnerOptions(int argc, char *argv[], RunnerOptions *ro, std::vector<c
 			ro->ticks = (int)number;
 		} else if (parseOption(arg, "input=", &value)) {
 			ro->inputPath = value;
+		} else if (parseOption(arg, "monkey=", &value)) {
+			if (!parseNumber(value, 0, 1000000000, &number)) {
+				*err = valueError("--monkey", "a seed from 0", value);
+				return false;
+			}
+			ro->monkey = true;
+			ro->monkeySeed = (unsigned)number;
 		} else if (parseOption(arg, "screenshots=", &value)) {
 			if (!parseTickList(value, &ro->screenshotTicks)) {
 				*err = valueError("--screenshots", "ticks joined by commas", value);
@@ -263,11 +276,11 @@ void scheduleEvent(HeadlessStub &stub, const InputEvent &ev) {
 	}
 }
 
+// events is ordered by tick (stable_sort keeps a tick's events in script order).
 void scheduleTick(HeadlessStub &stub, const std::vector<InputEvent> &events, int tick) {
-	for (const InputEvent &ev : events) {
-		if (ev.tick == tick) {
-			scheduleEvent(stub, ev);
-		}
+	const auto byTick = [](const InputEvent &ev, int t) { return ev.tick < t; };
+	for (auto it = std::lower_bound(events.begin(), events.end(), tick, byTick); it != events.end() && it->tick == tick; ++it) {
+		scheduleEvent(stub, *it);
 	}
 }
 
@@ -316,7 +329,12 @@ int main(int argc, char *argv[]) {
 			return 2;
 		}
 	}
+	if (ro.monkey) {
+		const std::vector<InputEvent> monkey = monkeyEvents(ro.monkeySeed, ro.ticks);
+		events.insert(events.end(), monkey.begin(), monkey.end());
+	}
 	events.push_back(InputEvent{ ro.ticks, InputEvent::kQuit, 0, 0, 0 });
+	std::stable_sort(events.begin(), events.end(), [](const InputEvent &a, const InputEvent &b) { return a.tick < b.tick; });
 	g_debugMask = ro.debugMask;
 
 	AudioOutput audio;
@@ -332,6 +350,8 @@ int main(int argc, char *argv[]) {
 	Game *g = new Game(&stub, options.dataPath, options.savePath, options.musicPath);
 	if (ro.seed >= 0) {
 		g->_rnd.setSeed((uint16)ro.seed);
+	} else if (ro.monkey) {
+		g->_rnd.setSeed((uint16)ro.monkeySeed);
 	}
 	std::string summary = "summary\ntick 0\nno frame was shown\n";
 	bool screenshotsWritten = true;

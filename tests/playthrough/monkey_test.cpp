@@ -8,7 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <gtest/gtest.h>
-#include "support/child_process.h"
+#include "playthrough.h"
 
 namespace fs = std::filesystem;
 
@@ -17,21 +17,10 @@ namespace {
 const std::string kSampleData = QX_BINARY_DIR "/game/data";
 const std::string kSampleMusic = QX_BINARY_DIR "/game/music";
 
-class Monkey : public testing::Test {
+// The playthrough's directory of its own for the slots and the summary.
+class Monkey : public Playthrough {
 protected:
-	std::string dir;
-
-	void SetUp() override {
-		std::string templ = (fs::temp_directory_path() / "qxmonkey-XXXXXX").string();
-		ASSERT_NE(mkdtemp(&templ[0]), nullptr);
-		dir = templ;
-	}
-	void TearDown() override {
-		std::error_code ec;
-		fs::remove_all(dir, ec);
-	}
-
-	ChildResult play(int seed, int ticks) {
+	ChildResult playMonkey(int seed, int ticks) {
 		return runChild({ kQxrunProgram, "--datapath=" + kSampleData, "--musicpath=" + kSampleMusic, "--savepath=" + dir,
 			"--ticks=" + std::to_string(ticks), "--monkey=" + std::to_string(seed), "--summary=" + dir + "/summary.txt" });
 	}
@@ -50,7 +39,7 @@ int countOf(const std::string &text, const std::string &part) {
 }
 
 TEST_F(Monkey, RandomPlayWithSavesAndLoadsRunsToTheEndWithoutAnError) {
-	const ChildResult r = play(1, 4000);
+	const ChildResult r = playMonkey(1, 4000);
 	EXPECT_EQ(r.status, 0) << r.err;
 	// Warnings may come (a load before the first save); no fault of the game may.
 	EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
@@ -62,15 +51,15 @@ TEST_F(Monkey, RandomPlayWithSavesAndLoadsRunsToTheEndWithoutAnError) {
 }
 
 TEST_F(Monkey, TheSameSeedPlaysTheSameGame) {
-	ASSERT_EQ(play(7, 600).status, 0);
+	ASSERT_EQ(playMonkey(7, 600).status, 0);
 	const std::string first = summary();
 	fs::remove_all(dir);
 	fs::create_directories(dir);
-	ASSERT_EQ(play(7, 600).status, 0);
+	ASSERT_EQ(playMonkey(7, 600).status, 0);
 	EXPECT_EQ(summary(), first);
 	fs::remove_all(dir);
 	fs::create_directories(dir);
-	ASSERT_EQ(play(8, 600).status, 0);
+	ASSERT_EQ(playMonkey(8, 600).status, 0);
 	EXPECT_NE(summary(), first);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 #include "fuzz_world.h"
 #include "kit/kit.h"
+#include "script/opcode_layout.h"
 #include "video/video_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -100,6 +101,73 @@ void resourceSeeds(const fs::path &data) {
 	}
 }
 
+void appendWord(std::vector<uint8_t> &b, int v) {
+	b.push_back((uint8_t)(v & 0xFF));
+	b.push_back((uint8_t)((v >> 8) & 0xFF));
+}
+
+// The smallest valid operands of the layout: zeros, divisors of 1, the
+// current object, a one-letter text, an "equal to 0" test.
+void appendOperands(std::vector<uint8_t> &b, const ScriptOpcodeLayout &op) {
+	for (int i = 0; i < op.operandsCount; ++i) {
+		switch (op.operands[i]) {
+		case kOperandNone:
+			break;
+		case kOperandString:
+			appendWord(b, 2);
+			b.push_back('A');
+			b.push_back(0);
+			break;
+		case kOperandDivisor:
+			appendWord(b, 1);
+			break;
+		case kOperandTest:
+		case kOperandAssignment:
+			appendWord(b, 0);
+			appendWord(b, 0);
+			break;
+		case kOperandXPos:
+		case kOperandYPos:
+			appendWord(b, 0);
+			appendWord(b, 1);
+			appendWord(b, 0);
+			break;
+		default:
+			appendWord(b, 0);
+			break;
+		}
+	}
+}
+
+// One statement: its end offset, the condition (if any) and the end of the
+// conditions, then the operator (if any).
+std::vector<uint8_t> statementOf(const ScriptOpcodeLayout *condition, const ScriptOpcodeLayout *op) {
+	std::vector<uint8_t> b = { 0, 0 };
+	if (condition) {
+		appendWord(b, condition->num);
+		appendOperands(b, *condition);
+	}
+	appendWord(b, 0);
+	if (op) {
+		appendWord(b, op->num);
+		appendOperands(b, *op);
+	}
+	b[0] = (uint8_t)(b.size() & 0xFF);
+	b[1] = (uint8_t)(b.size() >> 8);
+	return b;
+}
+
+// A script of one statement for every opcode, on the hero (animation 0), so
+// that the fuzzer starts from each handler with operands it accepts.
+void opcodeSeeds() {
+	for (const ScriptOpcodeLayout &c : ScriptOpcodeLayouts::_conditionLayoutTable) {
+		seed("script", std::string("if-") + c.mnemonic, prefixed(0, prefixed(0, statementOf(&c, nullptr))));
+	}
+	for (const ScriptOpcodeLayout &o : ScriptOpcodeLayouts::_operatorLayoutTable) {
+		seed("script", std::string("do-") + o.mnemonic, prefixed(0, prefixed(0, statementOf(nullptr, &o))));
+	}
+}
+
 void sceneSeeds(const fs::path &data) {
 	for (const fs::path &p : filesOf(data / "SCN", ".scn")) {
 		seed("scn", p.filename().string(), kit::readFileBytes(p.string()));
@@ -176,6 +244,7 @@ int main(int argc, char **argv) {
 		const fs::path game = QX_FUZZ_GAME_DIR;
 		resourceSeeds(game / "data");
 		sceneSeeds(game / "data");
+		opcodeSeeds();
 		mediaSeeds(game / "data", game / "music");
 		kitSourceSeeds(QX_FUZZ_SOURCE_DIR);
 	} catch (const std::exception &e) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include "harnesses.h"
+#include "fuzz_world.h"
 #include "kit/kit.h"
 
 namespace {
@@ -72,4 +73,22 @@ void fuzzKitFile(const uint8_t *data, size_t size) {
 	}
 	std::string listing, err;
 	kit::disassembleScript(data, size, listing, err);
+}
+
+// As a source names it: read as a picture (wgp, bmp, the bag picture), then
+// as the image of a frame, and written out as both.
+void fuzzKitPng(const uint8_t *data, size_t size) {
+	FuzzWorld &w = FuzzWorld::instance();
+	w.putFile("fuzz.png", data, size);
+	const std::string path = w.dataDir() + "/../fuzz.png";
+	try {
+		const kit::Picture pic = kit::readPng(path);
+		if ((size_t)pic.w * pic.h <= kit::kDecodeBufferSize) {
+			kit::writeWgp(pic);
+			const kit::Image img = kit::loadImageSpec(path, "");
+			kit::encodeFrameImage(img);
+		}
+	} catch (const kit::KitError &e) {
+		fprintf(stderr, "%s\n", e.what());
+	}
 }

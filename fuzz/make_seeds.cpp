@@ -229,6 +229,11 @@ void kitSourceSeeds(const fs::path &src) {
 	for (const fs::path &p : filesOf(src / "game", ".qxs")) {
 		seed("kit-source", p.filename().string(), prefixed(3, kit::readFileBytes(p.string())));
 	}
+	for (const fs::path &p : filesOf(src / "game", ".png")) {
+		if (fs::file_size(p) < 16384) {
+			seed("kit-png", p.filename().string(), kit::readFileBytes(p.string()));
+		}
+	}
 }
 
 } // namespace

@@ -42,6 +42,18 @@ inline bool operator==(const Image &a, const Image &b) {
 	return a.w == b.w && a.h == b.h && a.pixels == b.pixels;
 }
 
+// The largest picture or image a source may name: no frame header says a
+// larger side, and nothing the engine draws comes near the area. A PNG file
+// or a solid image beyond them is refused before its pixels are allocated.
+enum {
+	kImageMaxSide = 0x7FFF,
+	kImageMaxPixels = 1 << 24
+};
+
+inline bool imageSizeTakes(long long w, long long h) {
+	return w <= kImageMaxSide && h <= kImageMaxSide && w * h <= kImageMaxPixels;
+}
+
 // An image of one colour; tests and sources use it where the content does not matter.
 Image solidImage(int w, int h, uint8_t color);
 Image imageOf(const Picture &pic);
@@ -69,7 +81,8 @@ Image decodeFrameImage(const uint8_t *data, size_t size, size_t *consumed = null
 
 // Indexed PNG files. A palette of fewer than 256 entries is padded with
 // black; bit depths below 8 are widened to one byte a pixel. Any other colour
-// type is refused with a KitError naming the file.
+// type, or a size beyond kImageMaxSide and kImageMaxPixels, is refused with a
+// KitError naming the file.
 Picture readPng(const std::string &path);
 void writePng(const std::string &path, const Picture &pic);
 // Cuts a sheet into cells of cellW x cellH, row by row, left to right. The

@@ -40,6 +40,8 @@ struct PngRead {
 	std::vector<png_bytep> rows;
 	Color *palette = nullptr;
 	int paletteCount = 0;
+	// The header's size is beyond what the kit takes: nothing was allocated.
+	bool tooLarge = false;
 };
 
 struct PngWrite {
@@ -100,6 +102,11 @@ void readStep(png_structp png, png_infop info, void *job) {
 		png_set_packing(png);
 	}
 	png_read_update_info(png, info);
+	// A few bytes of file can announce gigabytes of pixels.
+	if (!imageSizeTakes(r.hdr.w, r.hdr.h)) {
+		r.tooLarge = true;
+		return;
+	}
 	r.pixels->resize((size_t)r.hdr.w * r.hdr.h);
 	for (png_uint_32 y = 0; y < r.hdr.h; ++y) {
 		r.rows.push_back(&(*r.pixels)[(size_t)y * r.hdr.w]);
@@ -163,6 +170,11 @@ Picture readPng(const std::string &path) {
 	if (hdr.colorType != PNG_COLOR_TYPE_PALETTE) {
 		throw KitError("'" + path + "' is not an indexed-colour PNG (it is " + colorTypeName(hdr.colorType) +
 			"); pictures and frames must be indexed-colour PNGs with a palette");
+	}
+	if (job.tooLarge) {
+		throw KitError("'" + path + "' is " + std::to_string(hdr.w) + "x" + std::to_string(hdr.h) +
+			" pixels: a picture or image is at most " + std::to_string((int)kImageMaxSide) + " pixels wide or high and " +
+			std::to_string((int)kImageMaxPixels) + " pixels in all");
 	}
 	if (job.paletteCount > 256) {
 		throw KitError("'" + path + "' has more than 256 palette entries");

@@ -330,11 +330,9 @@ Image loadImageSpec(const std::string &spec, const std::string &baseDir) {
 		if (sscanf(spec.c_str() + 6, "%dx%d:%d%c", &w, &h, &color, &tail) != 3 || w < 1 || h < 1 || color < 0 || color > 255) {
 			throw KitError("'" + spec + "': a solid image is solid:WIDTHxHEIGHT:COLOR, COLOR 0 to 255");
 		}
-		// Beyond these no frame header could say its size, and the image alone
-		// would take gigabytes before anything told the author so.
-		if (w > kSolidImageMaxSide || h > kSolidImageMaxSide || (long long)w * h > kSolidImageMaxPixels) {
-			throw KitError("'" + spec + "': a solid image is at most " + std::to_string((int)kSolidImageMaxSide) +
-				" pixels wide or high and " + std::to_string((long long)kSolidImageMaxPixels) + " pixels in all");
+		if (!imageSizeTakes(w, h)) {
+			throw KitError("'" + spec + "': a solid image is at most " + std::to_string((int)kImageMaxSide) +
+				" pixels wide or high and " + std::to_string((int)kImageMaxPixels) + " pixels in all");
 		}
 		return solidImage(w, h, (uint8_t)color);
 	}

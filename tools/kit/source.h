@@ -29,13 +29,8 @@ public:
 	SourceFolderFallback &operator=(const SourceFolderFallback &) = delete;
 };
 
-enum {
-	kSolidImageMaxSide = 0x7FFF,
-	kSolidImageMaxPixels = 1 << 24
-};
-
 // An image named in a source: a PNG file, or "solid:WxH:COLOR" of at most
-// kSolidImageMaxSide pixels a side and kSolidImageMaxPixels in all.
+// kImageMaxSide pixels a side and kImageMaxPixels in all.
 Image loadImageSpec(const std::string &spec, const std::string &baseDir);
 
 // The palette of the picture a sprite set is drawn on. Frame PNG files whose

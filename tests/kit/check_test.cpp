@@ -112,6 +112,15 @@ kit::Picture roomPicture() {
 	return pic;
 }
 
+kit::Picture picture101() {
+	kit::Picture pic;
+	pic.w = 101;
+	pic.h = 20;
+	pic.palette[5] = { 10, 20, 30 };
+	pic.pixels.assign(101 * 20, 5);
+	return pic;
+}
+
 struct CheckResult {
 	int status;
 	std::string err;
@@ -127,6 +136,8 @@ CheckResult checkGame(const Sources &sources, const std::function<void(const std
 	EXPECT_TRUE(kit::saveBytes(dir.file("src/pictures/room.png"), {}));
 	kit::writePng(dir.file("src/pictures/room.png"), roomPicture());
 	kit::writePng(dir.file("src/common/bag.png"), kit::sampleCommonFiles(false).bagPicture);
+	// The portrait frame leaves the dialogue's text 617 - 101 pixels, 258 font pixels, a line.
+	kit::writePng(dir.file("src/dialogue/frame.png"), picture101());
 	const RunResult built = runQxkit("build src data music", dir.path);
 	EXPECT_EQ(built.status, 0) << built.err;
 	EXPECT_TRUE(kit::saveBytes(dir.file("data/wav/step.wav"), wavFile(false)));
@@ -219,6 +230,20 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 			}, nullptr, "",
 			{ "ERROR: Dialogue step 'jho' is not in '..\\dlg\\talk.dlg'!\n..\\mov\\hero.mov: script, byte 0x",
 				"ERROR: Dialogue entry 'jhi' goes on with the step 'by', which the file does not hold!\n..\\dlg\\talk.dlg:1: near \"jhi\"\n" } },
+		{ "dialogue lines too long for the screen",
+			[](Sources &s) {
+				std::string words;
+				for (int i = 0; i < 100; ++i) {
+					words += " a word";
+				}
+				// More breaks than a line may have, then more rows than the screen has.
+				s["dialogue/talk.dlg"] += "bye End 2 ..\\wav\\step.wav ->" + words + "\n";
+				for (int i = 0; i < 6; ++i) {
+					s["dialogue/talk.dlg"] += "bye End 3 ..\\wav\\step.wav ->" + words.substr(0, 100) + "\n";
+				}
+			}, nullptr, "",
+			{ "ERROR: substringCount < 8!\n..\\dlg\\talk.dlg:3: near \"bye\"\n",
+				"ERROR: Dialogue step 'bye' takes 28 rows of text; the dialogue screen shows 14!\n..\\dlg\\talk.dlg:2: near \"bye\"\n" } },
 		{ "a music track that is not in the music directory",
 			nullptr, [](const std::string &data) { ASSERT_TRUE(kit::saveBytes(data + "/../nomusic/readme", {})); }, "--music nomusic",
 			{ "ERROR: Music track 'track03.ogg' of '..\\midi\\jungle1.mid' is not in the music directory!\n_02.SCN:3: near \"..\\midi\\jungle1.mid\"\n" } },

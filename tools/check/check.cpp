@@ -13,6 +13,7 @@
 #include "audio/mixer.h"
 #include "engine/game.h"
 #include "kit/script_asm.h"
+#include "screens/dialogue_local.h"
 #include "script/opcode_layout.h"
 #include "startup/str.h"
 #include "support/headless_stub.h"
@@ -247,6 +248,8 @@ private:
 	void checkPalette();
 	void gatherAnimations();
 	void checkScripts();
+	void checkDialogueLayout(const DataText &text);
+	int dialogueFrameWidth(const std::string &dialogue);
 	void checkDialogue(const std::string &place, const std::vector<std::string> &operands);
 
 	HeadlessStub _stub;
@@ -258,6 +261,7 @@ private:
 	std::set<std::string> _checkedPalettes;
 	std::set<std::string> _checkedDialogues;
 	std::map<std::string, AnimationUse> _animations;
+	int _frameWidth = -1;
 };
 
 GameCheck::GameCheck(const std::string &dataDir, const std::string &musicDir) : _g(0), _musicDir(musicDir) {
@@ -597,9 +601,66 @@ void GameCheck::checkDialogue(const std::string &place, const std::vector<std::s
 			}
 			checkSound(entryPlace, dc.speechSoundFile);
 		}
+		checkDialogueLayout(text);
 	}
 	g.unloadDialogueData();
 	g._scriptDialogId = 0;
+}
+
+// The width of the portrait frame, which the text area leaves out; 0 when
+// the frame cannot be had (reported).
+int GameCheck::dialogueFrameWidth(const std::string &dialogue) {
+	Game &g = *_g;
+	if (_frameWidth >= 0) {
+		return _frameWidth;
+	}
+	_frameWidth = 0;
+	const char *name = "..\\wgp\\frame.spr";
+	if (!g._fs.existFile(name)) {
+		report(dialogue + ": the dialogue screen's portrait frame", "Unable to open '%s'", name);
+		return 0;
+	}
+	uint32 size = 0;
+	uint8 *data = g.loadFile(name, 0, &size);
+	if (data && size > 2 && g.expandImage(data + 2, size - 2, name)) {
+		_frameWidth = READ_LE_UINT16(g._tempDecodeBuffer) + 1;
+	}
+	free(data);
+	return _frameWidth;
+}
+
+// Laid out as the dialogue screen lays a step out: each line broken at its
+// blanks to the text area's width, every line of a step under the last.
+void GameCheck::checkDialogueLayout(const DataText &text) {
+	Game &g = *_g;
+	enum {
+		kTextAreaRight = 617,
+		kTextAreaHeight = 460
+	};
+	const int limit = (kTextAreaRight - dialogueFrameWidth(text.name)) / 2;
+	const int maxRows = (kTextAreaHeight - 1) / kDialogueTextLineHeight;
+	std::map<std::string, int> rows;
+	std::map<std::string, std::string> firstPlace;
+	for (int i = 0; i < g._dialogueChoiceSize; ++i) {
+		const DialogueChoice &dc = g._dialogueChoiceData[i];
+		const std::string place = text.placeAt(dc.id - g._dialogueDescriptionBuffer, dc.id);
+		if (!firstPlace.count(dc.id)) {
+			firstPlace[dc.id] = place;
+		}
+		int breaks[kDialogueMaxTextBreaks];
+		FixedPlace where(place);
+		ReportPlaceScope scope(&where);
+		try {
+			rows[dc.id] += 1 + layoutDialogueText((const uint8 *)dc.text, limit, breaks);
+		} catch (const CheckFailure &) {
+			rows[dc.id] += 1 + kDialogueMaxTextBreaks;
+		}
+	}
+	for (const auto &r : rows) {
+		if (r.second > maxRows) {
+			report(firstPlace[r.first], "Dialogue step '%s' takes %d rows of text; the dialogue screen shows %d", r.first.c_str(), r.second, maxRows);
+		}
+	}
 }
 
 } // namespace

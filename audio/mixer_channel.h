@@ -2,9 +2,8 @@
 #ifndef QX_MIXER_CHANNEL_H
 #define QX_MIXER_CHANNEL_H
 
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
 #include "mixer.h"
+#include "vorbis.h"
 
 // Every channel adds into the output with this rule, so two loud sounds
 // saturate instead of wrapping around.

@@ -79,7 +79,7 @@ int MixerChannel_Vorbis::read(int16 *dst, int samples) {
 	bool restarted = false;
 	while (bytesWanted > 0) {
 		int bitstream;
-		const long n = ov_read(&_ovf, (char *)_readBuf, bytesWanted, 0, 2, 1, &bitstream);
+		const long n = vorbisRead(&_ovf, (char *)_readBuf, bytesWanted, &bitstream);
 		if (n < 0) {
 			return 0;
 		}

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
-#include <vorbis/vorbisfile.h>
+#include "audio/vorbis.h"
 #include "files/file.h"
 
 TempDir::TempDir() {
@@ -93,14 +93,19 @@ std::string encodeOgg(const TempDir &dir, const std::string &name, int rate, int
 std::vector<int16_t> decodeOgg(const std::string &path) {
 	std::vector<int16_t> samples;
 	OggVorbis_File vf;
-	if (ov_fopen(path.c_str(), &vf) != 0) {
+	FILE *f = fopen(path.c_str(), "rb");
+	// The decoder closes the file with the stream, or leaves it open when it refuses it.
+	if (!f || ov_open(f, &vf, nullptr, 0) != 0) {
 		ADD_FAILURE() << "cannot decode " << path;
+		if (f) {
+			fclose(f);
+		}
 		return samples;
 	}
 	char buf[4096];
 	int bitstream;
 	long n;
-	while ((n = ov_read(&vf, buf, sizeof(buf), 0, 2, 1, &bitstream)) > 0) {
+	while ((n = vorbisRead(&vf, buf, sizeof(buf), &bitstream)) > 0) {
 		for (long i = 0; i + 1 < n; i += 2) {
 			samples.push_back((int16_t)((uint8_t)buf[i] | ((uint8_t)buf[i + 1] << 8)));
 		}

@@ -1,0 +1,36 @@
+// The Ogg Vorbis decoder of this build: libvorbisfile, which decodes in
+// floating point, or libvorbisidec (QX_INTEGER_VORBIS), which decodes in
+// integers only and suits a processor without a floating-point unit. Both
+// take the same ov_* calls; only reading differs, so everything reads
+// through vorbisRead.
+#ifndef QX_VORBIS_H
+#define QX_VORBIS_H
+
+#ifdef QX_INTEGER_VORBIS
+#include <tremor/ivorbisfile.h>
+#else
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+#endif
+
+// Decodes up to `length` bytes of signed 16-bit little-endian interleaved
+// samples into `buffer`; the bytes written, 0 at the end of the stream, or
+// a negative error of the decoder.
+inline long vorbisRead(OggVorbis_File *vf, char *buffer, int length, int *bitstream) {
+#ifdef QX_INTEGER_VORBIS
+	// The integer decoder writes the host's byte order.
+	const long n = ov_read(vf, buffer, length, bitstream);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+	for (long i = 0; i + 1 < n; i += 2) {
+		const char c = buffer[i];
+		buffer[i] = buffer[i + 1];
+		buffer[i + 1] = c;
+	}
+#endif
+	return n;
+#else
+	return ov_read(vf, buffer, length, 0, 2, 1, bitstream);
+#endif
+}
+
+#endif // QX_VORBIS_H

@@ -203,6 +203,9 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 			[](Sources &s) { replace(s, "animations/hero.qxs", "if self_is \"HERO\"\n    if key_held 13", "if self_is \"OWL\"\n    if key_held 13"); },
 			nullptr, "",
 			{ "ERROR: Object name \"OWL\" matches no object of the scenes that load ..\\mov\\hero.mov!\n..\\mov\\hero.mov: script, byte 0x" } },
+		{ "a motion the script's own sprite set does not have",
+			[](Sources &s) { replace(s, "animations/hero.qxs", "do x self += 4", "do set_motion self 3"); }, nullptr, "",
+			{ "ERROR: motion 3 of a sprite set of 1 motions!\n..\\mov\\hero.mov: script, byte 0x" } },
 		{ "a sound the animation does not have",
 			[](Sources &s) { replace(s, "animations/hero.qxs", "play_sound 1 5", "play_sound 2 5"); }, nullptr, "",
 			{ "ERROR: Sound 2 of an animation of 1 sounds!\n..\\mov\\hero.mov: script, byte 0x" } },
@@ -288,12 +291,12 @@ TEST(QxkitMov, MotionsAndFramesTheSpriteSetLacksAreRefused) {
 		std::string source;
 		std::string problem;
 	} cases[] = {
-		{ "an object's motion", head + "object GUY\n\tmotion 9\nend\n", "object GUY: motion 9 of 'TWO.SPR', which has 2 motions" },
-		{ "an object's frame", head + "object GUY\n\tmotion 2\n\tframe 2\nend\n", "object GUY: frame 2 of motion 2 of 'TWO.SPR', which has 1 frame" },
+		{ "an object's motion", head + "object GUY\n\tmotion 9\nend\n", "Object 'GUY' starts with motion 9 of a sprite set of 2 motions" },
+		{ "an object's frame", head + "object GUY\n\tmotion 2\n\tframe 2\nend\n", "Object 'GUY' starts with frame 2 of motion 2, which has 1 frames" },
 		{ "the script's motion", head + "object GUY\nend\nscript\nstatement\n    do set_motion self 3\nendscript\n",
-			"script, byte 0x8: motion 3 of 'TWO.SPR', which has 2 motions" },
+			"script, byte 0x8: motion 3 of a sprite set of 2 motions" },
 		{ "the script's frame", head + "object GUY\nend\nscript\nstatement\n    do set_motion_frame self 1 3\nendscript\n",
-			"script, byte 0x8: frame 3 of motion 1 of 'TWO.SPR', which has 2 frames" },
+			"script, byte 0x8: frame 3 of motion 1, which has 2 frames" },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);

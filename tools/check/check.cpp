@@ -4,7 +4,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -253,8 +252,10 @@ private:
 	void checkDialogue(const std::string &place, const std::vector<std::string> &operands);
 
 	HeadlessStub _stub;
-	Game *_g;
 	std::string _musicDir;
+	// The Game keeps the paths it is given.
+	std::string _dataPath, _musicPath;
+	Game *_g;
 	std::vector<std::string> _queue;
 	std::set<std::string> _seenScenes;
 	std::set<std::string> _checkedSounds;
@@ -264,18 +265,16 @@ private:
 	int _frameWidth = -1;
 };
 
-GameCheck::GameCheck(const std::string &dataDir, const std::string &musicDir) : _g(0), _musicDir(musicDir) {
+// Without a music directory the data directory stands in: it holds no
+// tracks, and checkMusic looks at none.
+GameCheck::GameCheck(const std::string &dataDir, const std::string &musicDir)
+	: _musicDir(musicDir), _dataPath(dataDir), _musicPath(musicDir.empty() ? dataDir : musicDir), _g(0) {
 	_stub.init("qxkit check", kGameScreenWidth, kGameScreenHeight);
-	// Without a music directory no track is ever found: the data directory
-	// holds none.
-	const std::string music = musicDir.empty() ? dataDir : musicDir;
-	_g = new Game(&_stub, dataDir.c_str(), dataDir.c_str(), strdup(music.c_str()));
+	_g = new Game(&_stub, _dataPath.c_str(), _dataPath.c_str(), _musicPath.c_str());
 }
 
 GameCheck::~GameCheck() {
-	const char *music = _g->_musicPath;
 	delete _g;
-	free((void *)music);
 }
 
 void GameCheck::run() {
@@ -283,15 +282,19 @@ void GameCheck::run() {
 		// The engine's own report came with the Game.
 		return;
 	}
-	_g->allocateTables();
-	_g->loadCommonSprites();
-	_g->_mixer->open();
-	_queue.push_back(_g->_startupScene);
-	_seenScenes.insert(upper(_g->_startupScene));
-	for (size_t i = 0; i < _queue.size(); ++i) {
-		checkScene(_queue[i]);
+	try {
+		_g->allocateTables();
+		_g->loadCommonSprites();
+		_g->_mixer->open();
+		_queue.push_back(_g->_startupScene);
+		_seenScenes.insert(upper(_g->_startupScene));
+		for (size_t i = 0; i < _queue.size(); ++i) {
+			checkScene(_queue[i]);
+		}
+		checkScripts();
+	} catch (const CheckFailure &) {
+		// Reported, and nothing further can be loaded.
 	}
-	checkScripts();
 	_g->teardown();
 }
 
@@ -526,6 +529,7 @@ void GameCheck::checkScripts() {
 			continue;
 		}
 		std::vector<std::string> dialogue;
+		bool ofSelf = false;
 		for (const ScriptOperandRef &r : refs) {
 			const std::string place = a.name + ": script, byte " + hexOffset(r.offset);
 			const ScriptOpcodeLayout *layout = r.condition ? ScriptOpcodeLayouts::findCondition(r.opcode) : ScriptOpcodeLayouts::findOperator(r.opcode);
@@ -547,8 +551,12 @@ void GameCheck::checkScripts() {
 				(r.value < 1 || r.value > a.soundsCount)) {
 				report(place, "Sound %d of an animation of %d sounds", r.value, a.soundsCount);
 			}
-			if (!r.condition && r.opcode == kOpSetMotion && r.operandIndex == 1 && (r.value < 1 || r.value > a.motionsCount)) {
-				report(place, "Motion %d of a sprite set of %d motions", r.value, a.motionsCount);
+			// A named object's motions are numbered in its own animation.
+			if (r.operandIndex == 0) {
+				ofSelf = !r.isText && r.value == 0;
+			}
+			if (!r.condition && r.opcode == kOpSetMotion && r.operandIndex == 1 && ofSelf && (r.value < 1 || r.value > a.motionsCount)) {
+				report(place, "motion %d of a sprite set of %d motions", r.value, a.motionsCount);
 			}
 			if (!r.condition && r.opcode == kOpDialogue) {
 				dialogue.push_back(r.text);

@@ -358,20 +358,20 @@ std::string offsetText(size_t offset) {
 std::vector<std::string> animationSpriteSetProblems(const Animation &anim, const SpriteSet &set) {
 	std::vector<std::string> problems;
 	const int motions = (int)set.motions.size();
+	// Worded as qxkit check words the same mistakes.
 	const auto checkMotion = [&](const std::string &who, int motion, int frame) {
 		if (motion < 1 || motion > motions) {
-			problems.push_back(who + ": motion " + std::to_string(motion) + " of '" + anim.sprName + "', which has " +
-				std::to_string(motions) + (motions == 1 ? " motion" : " motions"));
+			problems.push_back(who + "motion " + std::to_string(motion) + " of a sprite set of " + std::to_string(motions) + " motions");
 			return;
 		}
 		const int frames = (int)set.motions[motion - 1].frames.size();
 		if (frame < 1 || frame > frames) {
-			problems.push_back(who + ": frame " + std::to_string(frame) + " of motion " + std::to_string(motion) + " of '" +
-				anim.sprName + "', which has " + std::to_string(frames) + (frames == 1 ? " frame" : " frames"));
+			problems.push_back(who + "frame " + std::to_string(frame) + " of motion " + std::to_string(motion) + ", which has " +
+				std::to_string(frames) + " frames");
 		}
 	};
 	for (const MovObject &o : anim.objects) {
-		checkMotion("object " + o.name, o.motion ? (int16_t)*o.motion : 1, o.frame ? (int16_t)*o.frame : 1);
+		checkMotion("Object '" + o.name + "' starts with ", o.motion ? (int16_t)*o.motion : 1, o.frame ? (int16_t)*o.frame : 1);
 	}
 	std::vector<ScriptOperandRef> refs;
 	std::string err;
@@ -386,7 +386,7 @@ std::vector<std::string> animationSpriteSetProblems(const Animation &anim, const
 			continue;
 		}
 		const int frame = (obj.opcode == kOpSetMotionFrame && i + 2 < refs.size()) ? refs[i + 2].value : 1;
-		checkMotion("script, byte " + offsetText(refs[i + 1].offset), refs[i + 1].value, frame);
+		checkMotion("script, byte " + offsetText(refs[i + 1].offset) + ": ", refs[i + 1].value, frame);
 	}
 	return problems;
 }

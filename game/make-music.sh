@@ -40,6 +40,9 @@ track 03 0.35 "pluck % fade 0 0.35 0.1 vol 0.4" C4 E4 G4 E4 F4 A4 C5 A4 G4 E4 D4
 # The room: slow soft notes in A minor, a sine on the left and a triangle on
 # the right, 4.8 seconds.
 track 09 0.6 "sine % triangle % fade 0.05 0.6 0.2 vol 0.4" A3 C4 E4 D4 C4 B3 G3 A3
+# Every conversation ("..\midi\sadialog.mid", track 4): a slow, quiet
+# waltz of soft sines, 4.8 seconds.
+track 04 0.4 "sine % fade 0.03 0.4 0.15 vol 0.3" D4 F4 A4 F4 E4 G4 C5 G4 D4 F4 A4 D5
 # The orchard ("..\midi\jungle2.mid", track 6): a tense square-wave tune
 # over the wasps' hum, 3.6 seconds.
 track 06 0.3 "square % vol 0.25 lowpass 1200 fade 0.01 0.3 0.1" E3 G3 E3 A3 G3 E3 D3 E3 B2 D3 E3 E3

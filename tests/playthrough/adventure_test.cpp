@@ -129,6 +129,22 @@ const char *const kTheEnd =
 	"at 900 release left\n"
 	"at 905 tap lalt\n";
 
+// The music tracks the run asked for, in order, from the "playMusic(NAME)
+// track PATH" lines of the game's trace channel: the MIDI names of the
+// scenes, the talk, the lost game and the ending, mapped to numbered tracks.
+std::vector<std::string> tracksPlayed(const std::string &out) {
+	std::vector<std::string> tracks;
+	const std::string mark = "playMusic('";
+	for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
+		const size_t end = out.find('\n', at);
+		const size_t track = out.rfind("/track", end);
+		if (track != std::string::npos && track > at) {
+			tracks.push_back(out.substr(track + 6, end - track - 6));
+		}
+	}
+	return tracks;
+}
+
 // Each film: four seconds at 15 frames a second, a frame a tick.
 const int kFilmFrames = 60;
 const int kFilmFrameMs = 1000 / 15;
@@ -190,7 +206,11 @@ TEST_F(Playthrough, TheWholeAdventureFromTheFirstFrameToTheEnding) {
 	const std::string summary = play(input, 2000,
 		{ intro, intro + 45, intro + 59, game(534), game(708), game(710), game(719), game(795), game(841), game(843),
 			walkHome + 10, walkHome + 50, ending(902) },
-		false, "--audio=" + dir + "/out.wav");
+		false, "--audio=" + dir + "/out.wav --debug=info,game");
+	// The garden's tune, the room's, the garden's again, the talk's, the
+	// garden's after it, the orchard's and the ending's.
+	EXPECT_EQ(tracksPlayed(summary), std::vector<std::string>({ "03.ogg", "09.ogg", "03.ogg", "04.ogg", "03.ogg", "06.ogg",
+		"12.ogg" }));
 
 	// The films, frame for frame as ffmpeg decodes them.
 	const std::vector<uint8> opening = decodedFilm(dir, "INTRO");
@@ -346,7 +366,10 @@ TEST_F(Playthrough, TheWaspsWinTheGameIsLostAndEnterStartsItAgain) {
 		"at 410 release right\n"
 		"at 412 tap return\n"  // nor does the bag open
 		"at 415 tap lalt\n";   // Enter: a new game
-	const std::string summary = play(input, 420, { 300, 400, 411, 414, 417 });
+	const std::string summary = play(input, 420, { 300, 400, 411, 414, 417 }, false, "--debug=game");
+	// The garden's tune (the owl's lawn shares it), the orchard's, the lost
+	// game's, and the garden's again for the new game.
+	EXPECT_EQ(tracksPlayed(summary), std::vector<std::string>({ "03.ogg", "06.ogg", "11.ogg", "03.ogg" }));
 
 	const Look stung{ shot(300), "lost-stung" };
 	EXPECT_EQ(stung.at(10, 10), kOrchardSky) << stung.where();

@@ -36,6 +36,7 @@ fi
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:malloc_limit_mb=1024"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 failed=()

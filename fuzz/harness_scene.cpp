@@ -81,8 +81,10 @@ void fuzzScript(const uint8_t *data, size_t size) {
 	w.resetGame();
 }
 
-// Loaded as the load key does over the garden: the first pass, the switch
-// to the slot's scene, the second pass, then a few ticks of the scene.
+// Loaded with the load key over the garden: the slot is checked, its first
+// pass applied, its scene loaded and its second pass applied at the switch,
+// then the scene plays a few ticks. A damaged slot is refused with the game
+// as it was: no check may end the game on the way.
 void fuzzSave(const uint8_t *data, size_t size) {
 	FuzzWorld &w = FuzzWorld::instance();
 	Game &g = w.game();
@@ -90,9 +92,9 @@ void fuzzSave(const uint8_t *data, size_t size) {
 	w.runTick();
 	w.putFile("save/corvane.001", data, size);
 	g._stateSlot = 1;
-	untilCheckFails([&] {
-		g.loadState(1, true);
-		g._loadState = g._switchScene;
+	mustNotEndGame("loading a save slot", [&] {
+		w.stub()._pi.load = true;
+		g.updateKeysPressedTable();
 		if (g._switchScene) {
 			g._switchScene = false;
 			if (g.switchToPendingScene() == Game::kSceneSwitchDone) {

@@ -79,6 +79,11 @@ TEST(KeptFuzzInputs, TheSampleGameGoesThroughTheHarnessesCleanly) {
 		rest.insert(rest.begin(), first);
 		return rest;
 	};
+	ASSERT_TRUE(w.startScene("_02.SCN"));
+	w.runTick();
+	w.game().saveState(1);
+	const std::vector<uint8_t> slot = kit::readFileBytes(w.saveDir() + "/corvane.001");
+	w.resetGame();
 	std::vector<uint8_t> dlg = { 0, 'j', 'h', 'e', 'l', 'l', 'o', '\n' };
 	const std::vector<uint8_t> owl = file("..\\dlg\\owl.dlg");
 	dlg.insert(dlg.end(), owl.begin(), owl.end());
@@ -91,6 +96,7 @@ TEST(KeptFuzzInputs, TheSampleGameGoesThroughTheHarnessesCleanly) {
 		{ "mov", file("..\\mov\\garden.mov") },
 		{ "scn", file("_02.SCN") },
 		{ "common", withFirst(2, file("..\\corvane.spr")) },
+		{ "save", slot },
 		{ "dlg", dlg },
 		{ "dlg", withFirst(1, file("..\\wgp\\hero-face.spr")) },
 		{ "wav", file("..\\wav\\creak.wav") },
@@ -108,7 +114,7 @@ TEST(KeptFuzzInputs, TheSampleGameGoesThroughTheHarnessesCleanly) {
 // And what is no such file is refused with a word, not passed over.
 TEST(KeptFuzzInputs, NonsenseIsRefusedAloud) {
 	const std::vector<uint8_t> junk(64, 0x5A);
-	for (const char *name : { "picture", "spr", "mov", "scn", "ogg" }) {
+	for (const char *name : { "picture", "spr", "mov", "scn", "save", "ogg" }) {
 		SCOPED_TRACE(name);
 		const std::string said = runHarness(*findFuzzHarness(name), junk);
 		EXPECT_TRUE(said.find("ERROR") != std::string::npos || said.find("WARNING") != std::string::npos) << said;

@@ -57,4 +57,37 @@ TEST_F(SampleGameSlots, TheLoadKeyWithoutASlotLeavesTheGameRunning) {
 	EXPECT_EQ(birdX(r.out), 270) << "the bird kept moving";
 }
 
+// A damaged slot is refused whole, with the game as it was, or it restores
+// a game that plays on: it never ends the game. Every byte of the scene's
+// name is damaged in turn, then bytes of the rest of the file.
+TEST_F(SampleGameSlots, ADamagedSlotNeverEndsTheGame) {
+	ASSERT_EQ(run("at 1 press right\nat 11 release right\nat 12 tap backspace\n", 13).status, 0);
+	const std::vector<uint8_t> good = readBytes(work.file("corvane.001"));
+	// After the 311 words of the variables, the name's count and the name.
+	const size_t nameAt = 2 + 2 * Game::NUM_VARS + 2;
+	ASSERT_GT(good.size(), nameAt + 8);
+	const size_t nameLength = good[nameAt - 2] | (good[nameAt - 1] << 8);
+	std::vector<size_t> positions;
+	for (size_t i = 0; i < nameLength; ++i) {
+		positions.push_back(nameAt + i);
+	}
+	uint32_t rnd = 12345;
+	for (int i = 0; i < 24; ++i) {
+		rnd = rnd * 1664525u + 1013904223u;
+		positions.push_back(nameAt + nameLength + (rnd >> 8) % 1200);
+	}
+	for (size_t pos : positions) {
+		SCOPED_TRACE("byte " + std::to_string(pos));
+		std::vector<uint8_t> damaged = good;
+		damaged[pos] ^= (uint8_t)(1 + pos % 255);
+		work.write("corvane.001", damaged);
+		const ChildResult r = run("at 2 tap tab\nat 3 press left\nat 20 release left\n", 30);
+		EXPECT_EQ(r.status, 0) << r.err;
+		// The only faults reported are those of a refused slot's scene.
+		if (r.err.find("ERROR: ") != std::string::npos) {
+			EXPECT_NE(r.err.find("WARNING: Refusing game state file"), std::string::npos) << r.err;
+		}
+	}
+}
+
 } // namespace

@@ -78,6 +78,21 @@ TEST(SoundCall, AMissingWavKeepsTheCurrentSound) {
 	EXPECT_EQ(rig.pull(2), std::vector<int16>(4, 1));
 }
 
+// A refused file names itself on the mixer's trace channel, beside the reason.
+TEST(SoundCall, ARefusedWavIsNamedOnTheMixersTraceChannel) {
+	WavSpec listed = constantWav(1, 8);
+	listed.dataTag = "LIST";
+	GameRig rig({ { "listed.wav", listed } });
+	const uint16 mask = g_debugMask;
+	g_debugMask = DBG_MIXER;
+	testing::internal::CaptureStdout();
+	rig.sndPlaySound(3, "..\\wav\\listed.wav");
+	const std::string out = testing::internal::GetCapturedStdout();
+	g_debugMask = mask;
+	EXPECT_EQ(out, "Wav file refused: no 'data' chunk at byte 36\nWav file '..\\wav\\listed.wav' not played\n");
+	EXPECT_EQ(rig.game->_mixerSoundId, (int)Mixer::kDefaultSoundId);
+}
+
 TEST(SoundCall, AnUnknownOpIsOnlyAWarning) {
 	GameRig rig({ { "a.wav", constantWav(1) } });
 	rig.sndPlaySound(3, "..\\wav\\a.wav");

@@ -364,6 +364,23 @@ void GameCheck::checkObjects(const DataText &text) {
 			report(place, "Object '%s' starts with frame %d of motion %d, which has %d frames", so.name, so.motionFrameNum + 1, so.motionNum + 1, m.count);
 		}
 	}
+	// The engine skips the section of an object it cannot find without a word.
+	for (size_t i = 0; i < text.lines.size(); ++i) {
+		const std::vector<std::string> t = tokensOf(text.lines[i]);
+		for (size_t k = 0; k + 1 < t.size(); ++k) {
+			if (t[k] != "Object:" && t[k] != "IfNewObject:") {
+				continue;
+			}
+			bool found = false;
+			for (int o = 0; o < g._sceneObjectsCount && !found; ++o) {
+				found = sameIgnoringCase(g._sceneObjectsTable[o].name, t[k + 1]);
+			}
+			if (!found) {
+				report(text.name + ":" + std::to_string(i + 1) + ": near \"" + t[k + 1] + "\"",
+					"Object '%s' is in none of the scene's animations: its section changes nothing", t[k + 1].c_str());
+			}
+		}
+	}
 	for (int a = 0; a < g._animationsCount; ++a) {
 		const SceneAnimation &sa = g._animationsTable[a];
 		for (int k = 0; k < sa.motionsCount; ++k) {

@@ -18,8 +18,6 @@ const std::string kCommon = QX_SOURCE_DIR "/game/common/";
 const uint32 kAppleRed = 0xDC323C;
 const uint32 kNestGrey = 0xE1E6F0;
 const uint32 kLitWindow = 0xF5C85A;
-const uint32 kOrchardSky = 0x1E2446;
-const uint32 kDuskSky = 0x2A2350;
 
 // How many of the opaque pixels of a w x h cell of a source picture,
 // taken at (sx, sy), differ from the screen at (x, y); black is the
@@ -60,7 +58,7 @@ bool showsLifeBarLevel(const Look &look, int level) {
 // of the walk home before kTheEnd. The bag panel, 400 x 68, opens
 // at (120, 103): a click at (260, 133) selects its look icon, (305, 133)
 // take, (350, 133) talk, (396, 123) and (428, 123) its first two slots.
-const char *const kIntoTheHouseForTheStoneBow =
+const char *const kToTheOpenChest =
 	// The key on the way right, Up on the doorstep: the room from frame 151.
 	"at 2 press right\n"
 	"at 107 release right\n"
@@ -70,7 +68,8 @@ const char *const kIntoTheHouseForTheStoneBow =
 	"at 152 press down\n"
 	"at 175 release down\n"
 	"at 175 press left\n"
-	"at 258 release left\n"
+	"at 258 release left\n";
+const char *const kTheStoneBow =
 	// The bag: Right chooses the take action; Enter at the chest takes the
 	// stone-bow and its four stones.
 	"at 262 tap return\n"
@@ -195,7 +194,7 @@ double loudness(const std::vector<uint8> &wav, long fromMs, long toMs) {
 
 TEST_F(Playthrough, TheWholeAdventureFromTheFirstFrameToTheEnding) {
 	watchTheOpening = true;
-	const std::string input = shiftedInput(std::string(kIntoTheHouseForTheStoneBow) + kToTheOwl + kThroughTheOrchard,
+	const std::string input = shiftedInput(std::string(kToTheOpenChest) + kTheStoneBow + kToTheOwl + kThroughTheOrchard,
 		kFilmFrames) + shiftedInput(kTheEnd, 2 * kFilmFrames);
 	// Frames in the numbering of the phases above.
 	auto game = [](int frame) { return frame + kFilmFrames; };
@@ -281,16 +280,7 @@ TEST_F(Playthrough, TheWholeAdventureFromTheFirstFrameToTheEnding) {
 // click. Then back to the owl's lawn and into the orchard again, where the
 // nest still lies on the path and the wasps are gone for good.
 TEST_F(Playthrough, EveryActionWorksByTheOtherInputTooAndTheNestStaysDown) {
-	const std::string input =
-		// Into the house, the chest opened by the key (frame 258).
-		"at 2 press right\n"
-		"at 107 release right\n"
-		"at 107 press up\n"
-		"at 152 release up\n"
-		"at 152 press down\n"
-		"at 175 release down\n"
-		"at 175 press left\n"
-		"at 258 release left\n"
+	const std::string input = std::string(kToTheOpenChest) +
 		// The take icon clicked, a click at the chest.
 		"at 262 tap return\n"
 		"at 264 click 305 133\n"

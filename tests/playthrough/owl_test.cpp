@@ -10,7 +10,6 @@ const uint32 kPath = 0xC8B482;
 const uint32 kHeroPortraitSky = 0xA3C8EB;
 const uint32 kOwlPortraitNight = 0x50506E;
 const uint32 kHeartRed = 0xDC323C;
-const uint32 kDuskSky = 0x2A2350;
 
 // How many pixels of a colour lie in the rectangle x1..x2, y1..y2.
 int countIn(const Look &look, uint32 colour, int x1, int y1, int x2, int y2) {

@@ -27,6 +27,8 @@ const uint32 kRoomFloor = 0x96643C;
 const uint32 kDoorOpenSky = 0x96BEE6;
 const uint32 kDoorShut = 0x785032;
 const uint32 kChestLid = 0x5A3C28;
+const uint32 kDuskSky = 0x2A2350;
+const uint32 kOrchardSky = 0x1E2446;
 
 class Playthrough : public testing::Test {
 protected:

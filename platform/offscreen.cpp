@@ -6,9 +6,9 @@
 
 OffscreenPicture::OffscreenPicture()
 	: _offscreen(0), _offscreenSize(0), _screenW(0), _screenH(0), _blitRectsCount(0),
-	_fullScreenRedraw(false), _rbMask(0), _gMask(0), _indexes(0) {
+	_fullScreenRedraw(false), _rbMask(0), _gMask(0), _indexes(0), _darkened(0) {
 	memset(_pal, 0, sizeof(_pal));
-	memset(_rowKnown, 0, sizeof(_rowKnown));
+	memset(_rowState, kRowUnknown, sizeof(_rowState));
 	memset(_blitRects, 0, sizeof(_blitRects));
 }
 
@@ -25,7 +25,8 @@ bool OffscreenPicture::create(int w, int h) {
 	}
 	_offscreen = (uint32 *)malloc(_offscreenSize);
 	_indexes = (uint8 *)malloc(_offscreenSize / 4);
-	if (!_offscreen || !_indexes) {
+	_darkened = (uint8 *)malloc(_offscreenSize / 4);
+	if (!_offscreen || !_indexes || !_darkened) {
 		release();
 		return false;
 	}
@@ -33,8 +34,9 @@ bool OffscreenPicture::create(int w, int h) {
 	memset(_pal, 0, sizeof(_pal));
 	// Black everywhere, and every palette entry black.
 	memset(_indexes, 0, _offscreenSize / 4);
+	memset(_darkened, 0, _offscreenSize / 4);
 	for (int y = 0; y < kMaxScreenH; ++y) {
-		_rowKnown[y] = y < h;
+		_rowState[y] = (y < h) ? kRowPlain : kRowUnknown;
 	}
 	_screenW = w;
 	_screenH = h;
@@ -54,7 +56,9 @@ void OffscreenPicture::release() {
 	_offscreen = 0;
 	free(_indexes);
 	_indexes = 0;
-	memset(_rowKnown, 0, sizeof(_rowKnown));
+	free(_darkened);
+	_darkened = 0;
+	memset(_rowState, kRowUnknown, sizeof(_rowState));
 	_blitRectsCount = 0;
 }
 
@@ -65,7 +69,7 @@ void OffscreenPicture::setPalette(const uint8 *pal, int n, MapColourProc map, co
 		const uint8 *entry = pal + i * 4;
 		_pal[i] = map(format, entry[2], entry[1], entry[0]);
 	}
-	memset(_rowKnown, 0, sizeof(_rowKnown));
+	memset(_rowState, kRowUnknown, sizeof(_rowState));
 	_fullScreenRedraw = true;
 }
 
@@ -116,32 +120,82 @@ bool OffscreenPicture::fillRect(int x, int y, int w, int h, uint8 color) {
 	}
 	const uint32 value = _pal[color];
 	for (int i = 0; i < h; ++i) {
-		uint32 *dst = _offscreen + (y + i) * _screenW + x;
+		const int row = y + i;
+		settleRow(row);
+		uint32 *dst = _offscreen + row * _screenW + x;
 		for (int j = 0; j < w; ++j) {
 			dst[j] = value;
 		}
-		memset(_indexes + (y + i) * _screenW + x, color, w);
+		memset(_indexes + row * _screenW + x, color, w);
+		memset(_darkened + row * _screenW + x, 0, w);
 	}
 	return true;
 }
 
-void OffscreenPicture::convertSpan(int y, int x, const uint8 *src, int from, int to, bool transparent) {
+static const uint64_t kAllBytesOne = 0x0101010101010101ULL;
+
+static uint64_t word(const uint8 *p) {
+	uint64_t w;
+	memcpy(&w, p, 8);
+	return w;
+}
+
+void OffscreenPicture::convertSpan(int y, int x, const uint8 *src, int from, int to, bool transparent, bool clearDarkened) {
 	uint32 *dst = _offscreen + y * _screenW + x;
 	uint8 *indexes = _indexes + y * _screenW + x;
+	uint8 *darkened = _darkened + y * _screenW + x;
 	const uint32 *pal = _pal;
 	if (transparent) {
-		for (int j = from; j < to; ++j) {
+		int j = from;
+		while (j < to) {
+			// Text and sprites are mostly transparent: eight 0s at a time.
+			if (j + 8 <= to && word(src + j) == 0) {
+				j += 8;
+				continue;
+			}
 			const uint8 c = src[j];
 			if (c != 0) {
 				dst[j] = pal[c];
 				indexes[j] = c;
+				darkened[j] = 0;
 			}
+			++j;
 		}
-	} else {
-		for (int j = from; j < to; ++j) {
-			dst[j] = pal[src[j]];
+		return;
+	}
+	for (int j = from; j < to; ++j) {
+		dst[j] = pal[src[j]];
+	}
+	memcpy(indexes + from, src + from, to - from);
+	if (clearDarkened) {
+		memset(darkened + from, 0, to - from);
+	}
+}
+
+void OffscreenPicture::settleRow(int y) {
+	if (_rowState[y] != kRowPending) {
+		return;
+	}
+	const int base = y * _screenW;
+	for (int j = 0; j < _screenW; ++j) {
+		if (j + 8 <= _screenW && word(_darkened + base + j) == 0) {
+			j += 7;
+			continue;
 		}
-		memcpy(indexes + from, src + from, to - from);
+		if (_darkened[base + j]) {
+			_offscreen[base + j] = _pal[_indexes[base + j]];
+			_darkened[base + j] = 0;
+		}
+	}
+	_rowState[y] = kRowPlain;
+}
+
+void OffscreenPicture::settle() {
+	if (!_offscreen) {
+		return;
+	}
+	for (int y = 0; y < _screenH; ++y) {
+		settleRow(y);
 	}
 }
 
@@ -150,23 +204,75 @@ bool OffscreenPicture::copyRect(int x, int y, int w, int h, const uint8 *buf, in
 	if (!recordRect(x, y, w, h, &dropped)) {
 		return !dropped;
 	}
+	const bool wholeRows = !transparent && x == 0 && w == _screenW;
 	for (int i = 0; i < h; ++i) {
 		const uint8 *src = buf + (h - 1 - i) * pitch;
 		const int row = y + i;
-		if (!_rowKnown[row]) {
-			convertSpan(row, x, src, 0, w, transparent);
-			// An opaque copy of the whole row leaves every pixel known.
-			_rowKnown[row] = !transparent && x == 0 && w == _screenW;
+		if (_rowState[row] == kRowUnknown) {
+			convertSpan(row, x, src, 0, w, transparent, true);
+			// An opaque copy of a whole row leaves every pixel known.
+			if (wholeRows) {
+				_rowState[row] = kRowPlain;
+			}
+			continue;
+		}
+		int first, last;
+		if (wholeRows && _rowState[row] != kRowPlain) {
+			// Darkened pixels of equal indexes need not be drawn yet: a
+			// darkening may follow that leaves them as they are.
+			if (differingSpan(src, _indexes + row * _screenW, w, &first, &last)) {
+				convertSpan(row, x, src, first, last + 1, false, true);
+			}
+			_rowState[row] = kRowPending;
+			continue;
+		}
+		settleRow(row);
+		if (_rowState[row] == kRowMixed) {
+			convertSpan(row, x, src, 0, w, transparent, true);
 			continue;
 		}
 		// Equal indexes draw the pixels already there, and a transparent 0
 		// over an equal 0 draws nothing either.
-		int first, last;
 		if (differingSpan(src, _indexes + row * _screenW + x, w, &first, &last)) {
-			convertSpan(row, x, src, first, last + 1, transparent);
+			convertSpan(row, x, src, first, last + 1, transparent, false);
 		}
 	}
 	return true;
+}
+
+void OffscreenPicture::darkenKnownRow(int y, int x, int w, const uint32 *darkPal) {
+	const int base = y * _screenW;
+	const uint8 *indexes = _indexes + base;
+	uint8 *darkened = _darkened + base;
+	uint32 *dst = _offscreen + base;
+	if (_rowState[y] == kRowPending) {
+		// Every pixel stands for _pal of its index: inside the rectangle the
+		// darkened ones already hold it darkened, outside they are drawn.
+		for (int j = 0; j < _screenW; ++j) {
+			const bool inside = j >= x && j < x + w;
+			if (j + 8 <= _screenW && (j + 8 <= x || j >= x + w || (j >= x && j + 8 <= x + w))) {
+				const uint64_t d = word(darkened + j);
+				if ((inside && d == kAllBytesOne) || (!inside && d == 0)) {
+					j += 7;
+					continue;
+				}
+			}
+			if (inside && !darkened[j]) {
+				dst[j] = darkPal[indexes[j]];
+				darkened[j] = 1;
+			} else if (!inside && darkened[j]) {
+				dst[j] = _pal[indexes[j]];
+				darkened[j] = 0;
+			}
+		}
+		_rowState[y] = kRowMixed;
+		return;
+	}
+	for (int j = x; j < x + w; ++j) {
+		dst[j] = darkPal[indexes[j]];
+	}
+	memset(darkened + x, 1, w);
+	_rowState[y] = kRowMixed;
 }
 
 bool OffscreenPicture::darkenRect(int x, int y, int w, int h) {
@@ -176,13 +282,26 @@ bool OffscreenPicture::darkenRect(int x, int y, int w, int h) {
 	}
 	const uint32 rb = _rbMask;
 	const uint32 g = _gMask;
+	uint32 darkPal[256];
+	for (int i = 0; i < 256; ++i) {
+		const uint32 p = _pal[i];
+		darkPal[i] = (((p & rb) >> 1) & rb) | (((p & g) >> 1) & g);
+	}
 	for (int i = 0; i < h; ++i) {
-		uint32 *dst = _offscreen + (y + i) * _screenW + x;
+		const int row = y + i;
+		// A pixel darkened twice is not told by its index any more.
+		if (_rowState[row] == kRowMixed && memchr(_darkened + row * _screenW + x, 1, w) != 0) {
+			_rowState[row] = kRowUnknown;
+		}
+		if (_rowState[row] != kRowUnknown) {
+			darkenKnownRow(row, x, w, darkPal);
+			continue;
+		}
+		uint32 *dst = _offscreen + row * _screenW + x;
 		for (int j = 0; j < w; ++j) {
 			const uint32 p = dst[j];
 			dst[j] = (((p & rb) >> 1) & rb) | (((p & g) >> 1) & g);
 		}
-		_rowKnown[y + i] = false;
 	}
 	return true;
 }
@@ -191,6 +310,7 @@ void OffscreenPicture::present(uint8 *screen, int pitch) {
 	if (!_offscreen) {
 		return;
 	}
+	settle();
 	if (_fullScreenRedraw) {
 		_fullScreenRedraw = false;
 		_blitRectsCount = 0;

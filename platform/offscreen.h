@@ -37,12 +37,28 @@ public:
 	// Channel masks of the display pixels: red with blue, and green.
 	uint32 _rbMask;
 	uint32 _gMask;
-	// What each pixel was drawn from, _screenW bytes a row, top-down: where
-	// _rowKnown[y] is set, every pixel of row y is _pal of its index here, so
-	// a copy of the same indexes over it changes nothing and is skipped.
-	// A row becomes unknown when it is darkened or the palette changes.
+	// What each pixel was drawn from, _screenW bytes a row, top-down: its
+	// palette index, and whether it was darkened once since. _rowState says
+	// what a row's pixels are known to hold (see RowState), so that drawing
+	// the same indexes again, or darkening what was darkened before from the
+	// same indexes, is skipped.
 	uint8 *_indexes;
-	bool _rowKnown[kMaxScreenH];
+	uint8 *_darkened;
+	uint8 _rowState[kMaxScreenH];
+	// What a row of the picture is known to hold, pixel p being _pal of its
+	// index, or, where _darkened[p] is set, that colour darkened once.
+	enum RowState {
+		kRowUnknown,
+		// Every pixel is _pal of its index; none is darkened.
+		kRowPlain,
+		// Every pixel is as its index and _darkened say.
+		kRowMixed,
+		// An opaque copy of the same indexes has made every pixel _pal of its
+		// index, yet only the undarkened ones hold it: the darkened ones wait
+		// for a darkening, which leaves them as they are, or for anything
+		// else, before which they are drawn.
+		kRowPending
+	};
 
 	OffscreenPicture();
 	~OffscreenPicture();
@@ -74,6 +90,10 @@ public:
 	// Halves every colour channel, rounding down, without bits crossing channels.
 	bool darkenRect(int x, int y, int w, int h);
 
+	// Makes every pixel hold what the drawing so far gave it; presenting does
+	// it first, and so must anything that reads _offscreen directly.
+	void settle();
+
 	// Writes every recorded rectangle at half size into a 32-bit screen of
 	// _screenW / 2 x _screenH / 2 pixels (rows of `pitch` bytes), taking the
 	// top-left pixel of every 2x2 block, then empties the list. A rectangle of
@@ -91,8 +111,14 @@ private:
 	// Clips in place; a negative x or y moves to 0 without shrinking w or h.
 	void clipDirtyRect(int &x, int &y, int &w, int &h) const;
 	void addDirtyRect(int x, int y, int w, int h);
-	// Converts columns from..to - 1 of one source row into picture row y.
-	void convertSpan(int y, int x, const uint8 *src, int from, int to, bool transparent);
+	// Converts columns from..to - 1 of one source row into picture row y,
+	// starting at column x, and records the indexes and, with clearDarkened,
+	// that the pixels drawn are not darkened.
+	void convertSpan(int y, int x, const uint8 *src, int from, int to, bool transparent, bool clearDarkened);
+	// Draws the darkened pixels of a pending row undarkened: it becomes plain.
+	void settleRow(int y);
+	// Darkens columns x..x + w - 1 of a known row from its indexes.
+	void darkenKnownRow(int y, int x, int w, const uint32 *darkPal);
 	// Whether recorded rectangle n writes only screen pixels an earlier one
 	// writes from the same picture pixels, with nothing between them that
 	// writes any of them from others: presenting it again changes nothing.

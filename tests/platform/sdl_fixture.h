@@ -110,6 +110,7 @@ protected:
 	}
 
 	RgbImage picture() {
+		_stub._picture.settle();
 		RgbImage image(640, 480);
 		for (int y = 0; y < 480; ++y) {
 			for (int x = 0; x < 640; ++x) {

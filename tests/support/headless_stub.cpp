@@ -158,6 +158,7 @@ RgbImage HeadlessStub::currentPicture() const {
 	if (!_picture.isReady()) {
 		return RgbImage();
 	}
+	_picture.settle();
 	return toRgb(_picture._offscreen, _picture._screenW, _picture._screenH);
 }
 

@@ -101,7 +101,10 @@ public:
 	// The current picture, presented or not.
 	RgbImage currentPicture() const;
 	// The picture's raw display pixels (0x00RRGGBB), null before init.
-	const uint32 *pixels() const { return _picture._offscreen; }
+	const uint32 *pixels() const {
+		_picture.settle();
+		return _picture._offscreen;
+	}
 	// The palette entry as a display pixel value (0x00RRGGBB).
 	uint32 paletteEntry(int i) const { return _picture._pal[i & 255]; }
 	// Rectangles recorded since the last updateScreen.
@@ -159,7 +162,8 @@ private:
 
 	void compareWithReference();
 
-	OffscreenPicture _picture;
+	// Settling changes no pixel the drawing gave, so the readers may do it.
+	mutable OffscreenPicture _picture;
 	bool _checkDrawing = false;
 	std::unique_ptr<ReferencePicture> _reference;
 	std::string _drawingMismatch;

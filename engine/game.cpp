@@ -81,6 +81,8 @@ Game::Game(SystemStub *stub, const char *dataPath, const char *savePath, const c
 }
 
 Game::~Game() {
+	// A dialogue screen drawn outside a conversation keeps its picture until here.
+	freeDialogueTextPicture();
 	delete _mixer;
 }
 

@@ -637,6 +637,13 @@ struct Game {
 	// that no image is expanded from past its block.
 	uint32 _dialogueFrameSpriteDataSize = 0;
 	uint16 _dialogueSpriteDataSizeTable[kDialogueSpriteCount][kDialogueSpriteFrames] = {};
+	// The choices' picture, kept from one redraw to the next during a
+	// conversation (freed at its end): _dialogueTextPictureW x H bytes, of
+	// which only the _dialogueTextPictureRows top rows may hold anything but 0.
+	uint8 *_dialogueTextPicture = 0;
+	int _dialogueTextPictureW = 0;
+	int _dialogueTextPictureH = 0;
+	int _dialogueTextPictureRows = 0;
 
 	// A missing file is reported by the lookup and leaves no text and no
 	// entries. More than NUM_DIALOG_ENTRIES entries is a failed check.
@@ -657,6 +664,9 @@ struct Game {
 	// An image that does not expand within its part of _tempDecodeBuffer is a failed check.
 	void redrawDialogueSprite(int num);
 	void redrawDialogueTexts();
+	// The choices' picture of w x h bytes, all 0; null when it cannot be allocated.
+	uint8 *dialogueTextPicture(int w, int h);
+	void freeDialogueTextPicture();
 	// --- end of dialogue block ---
 
 	// save slots

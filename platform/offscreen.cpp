@@ -133,6 +133,8 @@ bool OffscreenPicture::fillRect(int x, int y, int w, int h, uint8 color) {
 }
 
 static const uint64_t kAllBytesOne = 0x0101010101010101ULL;
+// In a pending row, a pixel whose index changed and is not drawn yet.
+static const uint8 kStale = 2;
 
 static uint64_t word(const uint8 *p) {
 	uint64_t w;
@@ -176,17 +178,7 @@ void OffscreenPicture::settleRow(int y) {
 	if (_rowState[y] != kRowPending) {
 		return;
 	}
-	const int base = y * _screenW;
-	for (int j = 0; j < _screenW; ++j) {
-		if (j + 8 <= _screenW && word(_darkened + base + j) == 0) {
-			j += 7;
-			continue;
-		}
-		if (_darkened[base + j]) {
-			_offscreen[base + j] = _pal[_indexes[base + j]];
-			_darkened[base + j] = 0;
-		}
-	}
+	resolveRange(y, 0, _screenW, _pal, 0);
 	_rowState[y] = kRowPlain;
 }
 
@@ -218,10 +210,12 @@ bool OffscreenPicture::copyRect(int x, int y, int w, int h, const uint8 *buf, in
 		}
 		int first, last;
 		if (wholeRows && _rowState[row] != kRowPlain) {
-			// Darkened pixels of equal indexes need not be drawn yet: a
-			// darkening may follow that leaves them as they are.
+			// Nothing is drawn yet: a darkening may follow, which leaves
+			// the darkened pixels of equal indexes as they are and draws the
+			// others once, darkened.
 			if (differingSpan(src, _indexes + row * _screenW, w, &first, &last)) {
-				convertSpan(row, x, src, first, last + 1, false, true);
+				memcpy(_indexes + row * _screenW + first, src + first, last + 1 - first);
+				memset(_darkened + row * _screenW + first, kStale, last + 1 - first);
 			}
 			_rowState[row] = kRowPending;
 			continue;
@@ -240,31 +234,36 @@ bool OffscreenPicture::copyRect(int x, int y, int w, int h, const uint8 *buf, in
 	return true;
 }
 
+void OffscreenPicture::resolveRange(int y, int from, int to, const uint32 *pal, uint8 darkened) {
+	const int base = y * _screenW;
+	const uint8 *indexes = _indexes + base;
+	uint8 *marks = _darkened + base;
+	uint32 *dst = _offscreen + base;
+	const uint64_t same = darkened ? kAllBytesOne : 0;
+	for (int j = from; j < to;) {
+		if (j + 8 <= to && word(marks + j) == same) {
+			j += 8;
+			continue;
+		}
+		if (marks[j] != darkened) {
+			dst[j] = pal[indexes[j]];
+			marks[j] = darkened;
+		}
+		++j;
+	}
+}
+
 void OffscreenPicture::darkenKnownRow(int y, int x, int w, const uint32 *darkPal) {
 	const int base = y * _screenW;
 	const uint8 *indexes = _indexes + base;
 	uint8 *darkened = _darkened + base;
 	uint32 *dst = _offscreen + base;
 	if (_rowState[y] == kRowPending) {
-		// Every pixel stands for _pal of its index: inside the rectangle the
-		// darkened ones already hold it darkened, outside they are drawn.
-		for (int j = 0; j < _screenW; ++j) {
-			const bool inside = j >= x && j < x + w;
-			if (j + 8 <= _screenW && (j + 8 <= x || j >= x + w || (j >= x && j + 8 <= x + w))) {
-				const uint64_t d = word(darkened + j);
-				if ((inside && d == kAllBytesOne) || (!inside && d == 0)) {
-					j += 7;
-					continue;
-				}
-			}
-			if (inside && !darkened[j]) {
-				dst[j] = darkPal[indexes[j]];
-				darkened[j] = 1;
-			} else if (!inside && darkened[j]) {
-				dst[j] = _pal[indexes[j]];
-				darkened[j] = 0;
-			}
-		}
+		// Every pixel stands for _pal of its index: inside the rectangle it
+		// becomes darkened, outside it is drawn as it stands.
+		resolveRange(y, 0, x, _pal, 0);
+		resolveRange(y, x, x + w, darkPal, 1);
+		resolveRange(y, x + w, _screenW, _pal, 0);
 		_rowState[y] = kRowMixed;
 		return;
 	}

@@ -53,10 +53,11 @@ public:
 		kRowPlain,
 		// Every pixel is as its index and _darkened say.
 		kRowMixed,
-		// An opaque copy of the same indexes has made every pixel _pal of its
-		// index, yet only the undarkened ones hold it: the darkened ones wait
-		// for a darkening, which leaves them as they are, or for anything
-		// else, before which they are drawn.
+		// An opaque copy has made every pixel _pal of its index, yet only
+		// those whose _darkened is 0 hold it: the darkened ones (1) wait for a
+		// darkening, which leaves them as they are, and the ones whose index
+		// the copy changed (2) for one that draws them once, darkened; the
+		// rest of the drawing settles them first.
 		kRowPending
 	};
 
@@ -117,6 +118,9 @@ private:
 	void convertSpan(int y, int x, const uint8 *src, int from, int to, bool transparent, bool clearDarkened);
 	// Draws the darkened pixels of a pending row undarkened: it becomes plain.
 	void settleRow(int y);
+	// Makes columns from..to - 1 of row y whose _darkened is not `darkened`
+	// _pal of their index in `pal`, and marks them so.
+	void resolveRange(int y, int from, int to, const uint32 *pal, uint8 darkened);
 	// Darkens columns x..x + w - 1 of a known row from its indexes.
 	void darkenKnownRow(int y, int x, int w, const uint32 *darkPal);
 	// Whether recorded rectangle n writes only screen pixels an earlier one

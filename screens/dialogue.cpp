@@ -80,18 +80,27 @@ uint8 findBestMatchingColor(const uint8 *palette, uint32 color) {
 	return (uint8)best;
 }
 
+// Each set bit of a glyph row is a 2x2 block; rows and columns outside the
+// picture are left out.
 void drawChar(uint8 *picture, int w, int h, int x, int y, uint8 c, uint8 color) {
 	const uint16 *glyph = &Game::_fontData[c * 16];
 	for (int j = 0; j < kDialogueTextLineHeight; ++j) {
+		const uint16 bits = glyph[j / 2];
 		const int py = y + j;
-		if (py < 0 || py >= h) {
+		if (bits == 0 || py < 0 || py >= h) {
 			continue;
 		}
 		uint8 *row = picture + (h - 1 - py) * w;
-		for (int m = 0; m < 32; ++m) {
-			const int px = x + m;
-			if (px >= 0 && px < w && (glyph[j / 2] & (1 << (m / 2))) != 0) {
+		for (int b = 0; b < 16; ++b) {
+			if ((bits & (1 << b)) == 0) {
+				continue;
+			}
+			const int px = x + 2 * b;
+			if (px >= 0 && px < w) {
 				row[px] = color;
+			}
+			if (px + 1 >= 0 && px + 1 < w) {
+				row[px + 1] = color;
 			}
 		}
 	}
@@ -283,7 +292,7 @@ void Game::redrawDialogueTexts() {
 		const uint8 *text = (const uint8 *)_dialogueChoiceText[i];
 		breaksCount[i] = text ? layoutDialogueText(text, w / 2, breaks[i]) : 0;
 	}
-	uint8 *picture = (uint8 *)calloc((size_t)w * h, 1);
+	uint8 *picture = dialogueTextPicture(w, h);
 	if (!picture) {
 		error("Unable to allocate the dialogue text picture (%d bytes)", w * h);
 		return;
@@ -308,12 +317,38 @@ void Game::redrawDialogueTexts() {
 				break;
 			}
 			drawChar(picture, w, h, 2 * x, y, text[j], color);
+			_dialogueTextPictureRows = MAX(_dialogueTextPictureRows, y + (int)kDialogueTextLineHeight);
 			x += _fontCharWidth[text[j]] + 1;
 		}
 		y += kDialogueTextLineHeight;
 	}
 	_stub->copyRect(_dialogueTextRect.x, _dialogueTextRect.y, w, h, picture, w, true);
-	free(picture);
+}
+
+uint8 *Game::dialogueTextPicture(int w, int h) {
+	if (_dialogueTextPicture && w == _dialogueTextPictureW && h == _dialogueTextPictureH) {
+		// Stored bottom-up: the top rows are the last ones.
+		const int rows = MIN(_dialogueTextPictureRows, h);
+		memset(_dialogueTextPicture + (size_t)(h - rows) * w, 0, (size_t)rows * w);
+	} else {
+		freeDialogueTextPicture();
+		_dialogueTextPicture = (uint8 *)calloc((size_t)w * h, 1);
+		if (!_dialogueTextPicture) {
+			return 0;
+		}
+		_dialogueTextPictureW = w;
+		_dialogueTextPictureH = h;
+	}
+	_dialogueTextPictureRows = 0;
+	return _dialogueTextPicture;
+}
+
+void Game::freeDialogueTextPicture() {
+	free(_dialogueTextPicture);
+	_dialogueTextPicture = 0;
+	_dialogueTextPictureW = 0;
+	_dialogueTextPictureH = 0;
+	_dialogueTextPictureRows = 0;
 }
 
 // Carries out the selected choice once its speech has ended; false when the
@@ -419,6 +454,7 @@ void Game::handleDialogue() {
 	_dialogueFrameSpriteData = 0;
 	_dialogueFrameSpriteDataSize = 0;
 	freeDialogueSprites();
+	freeDialogueTextPicture();
 	playMusic(_musicName);
 	// Keys pressed during the conversation must not reach the scripts.
 	memset(_keysPressed, 0, sizeof(_keysPressed));

@@ -122,6 +122,29 @@ TEST(Glyphs, PixelsOutsideThePictureAreLeftOut) {
 	EXPECT_GT(drawn, 0);
 }
 
+// Every glyph, whole and clipped on each side, draws the pixels of its set
+// bits doubled, exactly as a pixel-by-pixel walk over its 32x32 block would.
+TEST(Glyphs, EveryGlyphDrawsItsBitsDoubledAtAnyPlace) {
+	const int w = 40, h = 36;
+	for (int c = 0; c < 256; ++c) {
+		for (int x : { -31, -9, 0, 3, 20 }) {
+			for (int y : { -30, -1, 0, 7 }) {
+				std::vector<uint8> pic(w * h, 0), expected(w * h, 0);
+				drawChar(pic.data(), w, h, x, y, (uint8)c, 5);
+				for (int j = 0; j < 32; ++j) {
+					for (int m = 0; m < 32; ++m) {
+						const int px = x + m, py = y + j;
+						if (px >= 0 && px < w && py >= 0 && py < h && (Game::_fontData[c * 16 + j / 2] & (1 << (m / 2)))) {
+							expected[(h - 1 - py) * w + px] = 5;
+						}
+					}
+				}
+				ASSERT_EQ(pic, expected) << "glyph " << c << " at " << x << "," << y;
+			}
+		}
+	}
+}
+
 // The glyph source: "glyph CODE WIDTH" and 16 rows of WIDTH columns.
 struct SourceGlyph {
 	int width = -1;

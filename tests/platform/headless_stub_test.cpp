@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 #include "platform/input_map.h"
 #include "support/headless_stub.h"
@@ -157,6 +158,72 @@ TEST(HeadlessStub, CheckedDrawingMatchesTheReferenceAndNamesTheFirstPixelThatDoe
 	stub.copyRect(0, 100, 64, 48, image.data(), 64, false);
 	stub.updateScreen();
 	EXPECT_EQ(stub.drawingMismatch(), "frame 2: the picture differs from the reference drawing at (4, 5): 000001, not 000000");
+}
+
+// The drawing core remembers what it drew to skip work; any sequence of
+// operations must still give the reference's pixels. The sequences mix what
+// the screens do (a whole picture of the same or slightly changed indexes,
+// darkened, with opaque and transparent pieces over it) with everything
+// else: partial and clipped copies, darkening twice, fills, palette changes.
+TEST(HeadlessStub, AnySequenceOfDrawingGivesTheReferencesPixels) {
+	HeadlessStub stub;
+	stub.checkDrawingAgainstReference();
+	stub.init("t", 640, 480);
+	std::mt19937 rng(11);
+	auto number = [&](int lo, int hi) { return (int)(rng() % (uint32)(hi - lo + 1)) + lo; };
+	std::vector<uint8> pal = rampPalette();
+	stub.setPalette(pal.data(), 256);
+	std::vector<uint8> scene(640 * 480);
+	for (size_t i = 0; i < scene.size(); ++i) {
+		scene[i] = (uint8)((i / 640) * 3 + (i % 640) / 50);
+	}
+	std::vector<uint8> piece(200 * 150);
+	for (int frame = 0; frame < 120; ++frame) {
+		for (int n = number(0, 6); n > 0; --n) {
+			scene[number(0, (int)scene.size() - 1)] = (uint8)number(0, 255);
+		}
+		if (number(0, 3) != 0) {
+			stub.copyRect(0, 0, 640, 480, scene.data(), 640, false);
+		}
+		if (number(0, 2) != 0) {
+			stub.darkenRect(0, 0, 640, 480);
+		}
+		for (int ops = number(0, 5); ops > 0; --ops) {
+			const int x = number(-40, 620), y = number(-30, 470), w = number(1, 200), h = number(1, 150);
+			for (uint8 &b : piece) {
+				b = number(0, 3) == 0 ? (uint8)number(1, 255) : 0;
+			}
+			switch (number(0, 7)) {
+			case 0:
+			case 1:
+				stub.copyRect(x, y, w, h, piece.data(), w, true);
+				break;
+			case 2:
+				stub.copyRect(x, y, w, h, piece.data(), w, false);
+				break;
+			case 3:
+				stub.darkenRect(x, y, w, h);
+				break;
+			case 4:
+				stub.fillRect(x, y, w, h, (uint8)number(0, 255));
+				break;
+			case 5:
+				stub.copyRect(0, y, 640, h, scene.data(), 640, false);
+				break;
+			case 6:
+				if (number(0, 9) == 0) {
+					pal[number(0, 1023)] ^= 0x55;
+					stub.setPalette(pal.data(), number(1, 256));
+				}
+				break;
+			default:
+				stub.copyRect(x, y, w, h, scene.data(), 640, number(0, 1) == 0);
+				break;
+			}
+		}
+		stub.updateScreen();
+		ASSERT_EQ(stub.drawingMismatch(), "") << "frame " << frame;
+	}
 }
 
 TEST(HeadlessStub, PulledAudioRunsTheCallbackForTheAskedFrames) {

@@ -10,6 +10,7 @@
 #include "platform/systemstub.h"
 
 struct Mixer;
+struct ScriptOpcodeLayout;
 
 enum {
 	kCycleDelay = 50,
@@ -524,6 +525,9 @@ struct Game {
 	// Runs the script of the animation owning the object's tick-start motion.
 	// Unwinds (CheckFailure) on invalid script data.
 	void runObjectScript(int object);
+	// On the opcodes channel: the running object's name, the statement and the
+	// opcode's mnemonic ("if" for a condition, "do" for an operator).
+	void traceOpcode(int object, int statement, const char *kind, const ScriptOpcodeLayout *layout) const;
 	// Linear searches; null when num has no entry.
 	const GameConditionOpcode *findConditionOpcode(int num) const;
 	const GameOperatorOpcode *findOperatorOpcode(int num) const;

@@ -121,6 +121,15 @@ void Game::evalExpr(int16 *val) {
 	}
 }
 
+// The line an author reads: the object by its name and the opcode by the
+// mnemonic of the script's source.
+void Game::traceOpcode(int object, int statement, const char *kind, const ScriptOpcodeLayout *layout) const {
+	if ((g_debugMask & DBG_OPCODES) && layout) {
+		debug(DBG_OPCODES, "object %d '%s' statement %d: %s %s", object, _sceneObjectsTable[object].name, statement, kind,
+			layout->mnemonic);
+	}
+}
+
 void Game::runObjectScript(int object) {
 	const SceneObject &so = derefSceneObject(object);
 	// Only objects active at the start of the tick run, whatever the pass did to them since.
@@ -159,6 +168,7 @@ void Game::runObjectScript(int object) {
 			if (op == 0) {
 				break;
 			}
+			traceOpcode(object, statement, "if", ScriptOpcodeLayouts::findCondition(op));
 			const GameConditionOpcode *cop = findConditionOpcode(op);
 			if (!cop) {
 				// Without its layout the rest of the statement cannot be decoded.
@@ -173,6 +183,7 @@ void Game::runObjectScript(int object) {
 		while (conditionsHold && s.dataOffset < endOfStatementDataOffset) {
 			const int op = s.fetchNextWord();
 			debug(DBG_OPCODES, "statement %d operator %d op %d", statement, object, op);
+			traceOpcode(object, statement, "do", ScriptOpcodeLayouts::findOperator(op));
 			if (op == kStopOperatorNum) {
 				s.dataOffset = endOfDataOffset;
 				return;

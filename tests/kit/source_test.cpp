@@ -196,9 +196,14 @@ TEST(CommonSource, MissingAndForbiddenGroupsAreRefused) {
 		{ "version demo\noverlay solid:1x1:1\n", "c.txt:2: the demo has no game-over overlay" },
 		{ "overlay solid:1x1:1\nversion demo\n", "c.txt:2: 'version' must be the first line" },
 		{ "version beta\n", "c.txt:1: the version is 'full' or 'demo'" },
-		{ "version demo\n", "the bag picture ('picture') is missing" },
-		{ pic, "the full version needs its game-over overlay" },
-		{ "version demo\n" + pic + "action-icons solid:44x22:1 22 22\n", "action-icons has 2 images, it needs 3" },
+		{ "version demo\n", "c.txt:1: the bag picture ('picture') is missing" },
+		// A missing line is blamed on the line that asks for it: the version
+		// line, else the picture's; a short group on its own last line.
+		{ "# the bag\n" + pic, "c.txt:2: the full version needs its game-over overlay" },
+		{ "# the bag\nversion full\n" + pic, "c.txt:2: the full version needs its game-over overlay" },
+		{ "version demo\n" + pic + "action-icons solid:44x22:1 22 22\n# more\n", "c.txt:3: action-icons has 2 images, it needs 3" },
+		{ "version demo\n" + pic + "action-icons solid:1x1:1\nlife-bar solid:1x1:1\n", "c.txt:3: action-icons has 1 images" },
+		{ "version demo\n" + pic + "action-icons solid:66x22:1 22 22\n", "c.txt:3: life-bar has 0 images, it needs 132" },
 		{ "version demo\n" + pic + "life-bar solid:2x2:1 2\n", "c.txt:3: a sheet needs both its cell width and its cell height" },
 		{ "version demo\n" + pic + "lifebar solid:2x2:1\n", "c.txt:3: unknown line 'lifebar'" },
 	};

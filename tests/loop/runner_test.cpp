@@ -125,6 +125,17 @@ TEST_F(Runner, TracesGoToStandardOutput) {
 	EXPECT_NE(r.out.find("switch to scene '_01.SCN'\n"), std::string::npos) << r.out;
 }
 
+// After the engine's own line, the opcode as the script's source names it
+// and the object whose script runs: the key's first test of its statement.
+TEST_F(Runner, TheOpcodeTraceNamesTheObjectAndTheMnemonic) {
+	const ChildResult r = runSample({ "--ticks=2", "--debug=opcodes" });
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(r.out.find("statement 0 condition 8 op 2500\nobject 8 'KEY' statement 0: if self_is\nGame::cop_isObjectInScene\n"),
+		std::string::npos) << r.out.substr(0, 2000);
+	EXPECT_NE(r.out.find("statement 1 operator 0 op 4000\nobject 0 'HERO' statement 1: do object_var\n"), std::string::npos)
+		<< "an operator of the hero's";
+}
+
 struct BadScript {
 	const char *text;
 	const char *message;

@@ -499,10 +499,16 @@ CommonFiles parseCommonSource(const std::string &text, const std::string &fileNa
 	CommonFiles files;
 	bool hasPicture = false, hasOverlay = false, hasVersion = false;
 	std::vector<std::vector<Image>> groups(kCommonGroupCount);
+	// Where a missing line belongs: the version line that asks for it, else
+	// the picture's, else the end; a group short of images, its last line.
+	int versionLine = 0, pictureLine = 0, lastLine = 1;
+	std::vector<int> groupLines(kCommonGroupCount, 0);
 	bool anyGroup = false;
 	p.forEachLine([&](const std::vector<std::string> &t) {
 		const std::string &key = t[0];
+		lastLine = p.line();
 		if (key == "version") {
+			versionLine = p.line();
 			p.expectArgs(t, 1, 1, "version full|demo");
 			if (hasVersion || hasPicture || hasOverlay || anyGroup) {
 				p.fail("'version' must be the first line and stand once");
@@ -520,6 +526,7 @@ CommonFiles parseCommonSource(const std::string &text, const std::string &fileNa
 				p.fail(e.what());
 			}
 			hasPicture = true;
+			pictureLine = p.line();
 		} else if (key == "overlay") {
 			p.expectArgs(t, 1, 1, "overlay IMAGE");
 			if (files.demo) {
@@ -542,6 +549,7 @@ CommonFiles parseCommonSource(const std::string &text, const std::string &fileNa
 			const Image img = p.image(t[1]);
 			std::vector<Image> &list = groups[g];
 			anyGroup = true;
+			groupLines[g] = p.line();
 			if (t.size() == 2) {
 				list.push_back(img);
 			} else if (t.size() == 4) {
@@ -557,17 +565,18 @@ CommonFiles parseCommonSource(const std::string &text, const std::string &fileNa
 		}
 	});
 	if (!hasPicture) {
-		p.failAt(1, "the bag picture ('picture') is missing");
+		p.failAt(versionLine ? versionLine : lastLine, "the bag picture ('picture') is missing");
 	}
 	if (!files.demo && !hasOverlay) {
-		p.failAt(1, "the full version needs its game-over overlay ('overlay')");
+		p.failAt(versionLine ? versionLine : pictureLine ? pictureLine : lastLine,
+			"the full version needs its game-over overlay ('overlay')");
 	}
 	for (int g = 0; g < kCommonGroupCount; ++g) {
 		if (kCommonGroups[g].fullOnly && files.demo) {
 			continue;
 		}
 		if (groups[g].size() != (size_t)kCommonGroups[g].count) {
-			p.fail(std::string(kCommonGroups[g].name) + " has " + std::to_string(groups[g].size()) + " images, it needs " +
+			p.failAt(groupLines[g] ? groupLines[g] : lastLine, std::string(kCommonGroups[g].name) + " has " + std::to_string(groups[g].size()) + " images, it needs " +
 				std::to_string(kCommonGroups[g].count));
 		}
 		std::copy(groups[g].begin(), groups[g].end(), commonGroupImages(files.images, g));

@@ -128,7 +128,7 @@ TEST_F(Runner, TracesGoToStandardOutput) {
 // After the engine's own line, the opcode as the script's source names it
 // and the object whose script runs: the key's first test of its statement.
 TEST_F(Runner, TheOpcodeTraceNamesTheObjectAndTheMnemonic) {
-	const ChildResult r = runSample({ "--ticks=2", "--debug=opcodes" });
+	const ChildResult r = runSample({ "--ticks=" + std::to_string(2 + kOpeningFrames), "--debug=opcodes" });
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_NE(r.out.find("statement 0 condition 8 op 2500\nobject 8 'KEY' statement 0: if self_is\nGame::cop_isObjectInScene\n"),
 		std::string::npos) << r.out.substr(0, 2000);

@@ -11,12 +11,7 @@
 # QX_MIPSEL_SYSROOT as for scripts/test-mipsel.sh; QX_JOBS limits the jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo="$(pwd)"
-
-bash scripts/install-deps.sh
-jobs="${QX_JOBS:-$(nproc)}"
-sysroot="$(realpath -m "${QX_MIPSEL_SYSROOT:-build-mipsel-sysroot}")"
-bash scripts/make-mipsel-sysroot.sh "$sysroot"
+. scripts/mipsel-setup.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs" --target qxkit

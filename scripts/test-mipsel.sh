@@ -12,12 +12,7 @@
 # between runs; QX_JOBS limits the parallel jobs (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo="$(pwd)"
-
-bash scripts/install-deps.sh
-jobs="${QX_JOBS:-$(nproc)}"
-sysroot="$(realpath -m "${QX_MIPSEL_SYSROOT:-build-mipsel-sysroot}")"
-bash scripts/make-mipsel-sysroot.sh "$sysroot"
+. scripts/mipsel-setup.sh
 
 export SDL_VIDEODRIVER=dummy
 export SDL_AUDIODRIVER=dummy

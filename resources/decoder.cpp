@@ -1,62 +1,8 @@
+#include <cstring>
 #include "decoder.h"
 #include "startup/util.h"
 
 namespace {
-
-// The reader over the bit stream of one block. A control word is loaded the
-// moment the last bit of the previous one is taken, so it stands in the block
-// right after the data bytes read while the previous word still had bits.
-// Every read is bounded by the block's end: a reader that ran out sets _cutOff
-// and returns zeros, and the decoder stops before it uses them. Every code
-// reads data after its last bit, so a control word missing at the end of the
-// block always cuts a code off.
-struct BitStream {
-	const uint8 *_src;
-	const uint8 *_end;
-	bool _carry;
-	uint16 _bits;
-	int _len;
-	bool _cutOff;
-
-	void reset(const uint8 *src, const uint8 *end) {
-		_src = src;
-		_end = end;
-		_carry = false;
-		_cutOff = false;
-		_len = 16;
-		_bits = getNextWord();
-	}
-
-	bool getNextBit() {
-		_carry = (_bits & 1) != 0;
-		_bits >>= 1;
-		--_len;
-		if (_len == 0) {
-			_len = 16;
-			_bits = getNextWord();
-		}
-		return _carry;
-	}
-
-	uint8 getNextByte() {
-		if (_src >= _end) {
-			_cutOff = true;
-			return 0;
-		}
-		return *_src++;
-	}
-
-	uint16 getNextWord() {
-		if (_end - _src < 2) {
-			_cutOff = true;
-			_src = _end;
-			return 0;
-		}
-		const uint16 w = READ_LE_UINT16(_src);
-		_src += 2;
-		return w;
-	}
-};
 
 enum BlockResult {
 	kBlockEndOfStream,
@@ -70,82 +16,142 @@ struct Output {
 	uint8 *_dst;
 	uint32 _pos;
 	uint32 _limit;
+};
 
-	bool copyMatch(uint32 distance, uint32 length) {
-		if (distance > _pos) {
-			error("LZSS match reaches %u bytes back from output offset %u, before the start of the buffer", distance, _pos);
-			return false;
-		}
-		if (length > _limit - _pos) {
-			error("LZSS match of %u bytes at output offset %u runs past the %u bytes of output", length, _pos, _limit);
-			return false;
-		}
-		// Byte by byte, in increasing order: an overlapping source repeats
-		// the bytes just written.
-		uint8 *p = _dst + _pos;
-		const uint8 *q = p - distance;
+// Copies a match as if byte by byte in increasing order: an overlapping
+// source repeats the bytes just written, every distance bytes.
+inline void copyMatch(uint8 *p, uint32 distance, uint32 length) {
+	const uint8 *q = p - distance;
+	if (length <= 16) {
 		for (uint32 i = 0; i < length; ++i) {
 			p[i] = q[i];
 		}
-		_pos += length;
-		return true;
+		return;
 	}
-};
+	if (distance >= length) {
+		memcpy(p, q, length);
+		return;
+	}
+	// The bytes from q on repeat with period distance, so a copy may take
+	// as many of them as have been written: distance, then twice as many.
+	uint32 done = 0;
+	while (done < length) {
+		const uint32 n = MIN(length - done, distance + done);
+		memcpy(p + done, q, n);
+		done += n;
+	}
+}
 
-BlockResult decodeBlock(BitStream &bs, Output &out) {
+// One block's bit stream. A control word is loaded the moment the last bit
+// of the previous one is taken, so it stands in the block right after the
+// data bytes read while the previous word still had bits. Every read is
+// bounded by the block's end: a read past it sets cutOff and gives zeros,
+// and the decoder stops before it uses them. Every code reads data after its
+// last bit, so a control word missing at the end of the block always cuts a
+// code off. The reader's state lives in locals so that it stays in registers
+// while the output is written.
+BlockResult decodeBlock(const uint8 *src, const uint8 *end, Output &out) {
+	uint8 *const dst = out._dst;
+	uint32 pos = out._pos;
+	const uint32 limit = out._limit;
+	bool cutOff = false;
+	auto nextWord = [&]() -> uint32 {
+		if (end - src < 2) {
+			cutOff = true;
+			src = end;
+			return 0;
+		}
+		const uint32 w = READ_LE_UINT16(src);
+		src += 2;
+		return w;
+	};
+	auto nextByte = [&]() -> uint32 {
+		if (src >= end) {
+			cutOff = true;
+			return 0;
+		}
+		return *src++;
+	};
+	uint32 bits = nextWord();
+	int len = 16;
+	auto nextBit = [&]() -> bool {
+		const bool bit = (bits & 1) != 0;
+		bits >>= 1;
+		if (--len == 0) {
+			len = 16;
+			bits = nextWord();
+		}
+		return bit;
+	};
+	BlockResult result = kBlockCorrupt;
 	while (true) {
-		if (bs.getNextBit()) {
-			const uint8 b = bs.getNextByte();
-			if (bs._cutOff) {
+		if (nextBit()) {
+			const uint32 b = nextByte();
+			if (cutOff) {
 				break;
 			}
-			if (out._pos >= out._limit) {
-				error("LZSS literal at output offset %u runs past the %u bytes of output", out._pos, out._limit);
+			if (pos >= limit) {
+				error("LZSS literal at output offset %u runs past the %u bytes of output", pos, limit);
+				out._pos = pos;
 				return kBlockCorrupt;
 			}
-			out._dst[out._pos++] = b;
+			dst[pos++] = (uint8)b;
 			continue;
 		}
 		uint32 distance;
 		uint32 length;
-		if (!bs.getNextBit()) {
-			length = 2 + (bs.getNextBit() ? 2 : 0);
-			length += bs.getNextBit() ? 1 : 0;
-			distance = 256 - bs.getNextByte();
+		if (!nextBit()) {
+			length = 2 + (nextBit() ? 2 : 0);
+			length += nextBit() ? 1 : 0;
+			distance = 256 - nextByte();
 		} else {
-			const uint16 code = bs.getNextWord();
-			const uint16 offset = 0xE000 | ((code >> 3) & 0x1F00) | (code & 0x00FF);
+			const uint32 code = nextWord();
+			const uint32 offset = 0xE000 | ((code >> 3) & 0x1F00) | (code & 0x00FF);
 			distance = 0x10000 - offset;
 			length = (code >> 8) & 7;
 			if (length != 0) {
 				length += 2;
 			} else {
-				const uint8 b = bs.getNextByte();
-				if (bs._cutOff) {
+				const uint32 b = nextByte();
+				if (cutOff) {
 					break;
 				}
-				switch (b) {
-				case kLzssEndOfStream:
-					return kBlockEndOfStream;
-				case kLzssNothing:
+				if (b == kLzssEndOfStream) {
+					result = kBlockEndOfStream;
+					break;
+				}
+				if (b == kLzssNothing) {
 					continue;
-				case kLzssEndOfBlock:
-					return kBlockEnd;
-				default:
-					length = b + 1;
+				}
+				if (b == kLzssEndOfBlock) {
+					result = kBlockEnd;
 					break;
 				}
+				length = b + 1;
 			}
 		}
-		if (bs._cutOff) {
+		if (cutOff) {
 			break;
 		}
-		if (!out.copyMatch(distance, length)) {
+		if (distance > pos) {
+			error("LZSS match reaches %u bytes back from output offset %u, before the start of the buffer", distance, pos);
+			out._pos = pos;
 			return kBlockCorrupt;
 		}
+		if (length > limit - pos) {
+			error("LZSS match of %u bytes at output offset %u runs past the %u bytes of output", length, pos, limit);
+			out._pos = pos;
+			return kBlockCorrupt;
+		}
+		copyMatch(dst + pos, distance, length);
+		pos += length;
 	}
-	error("LZSS code cut off at the end of its block, at output offset %u", out._pos);
-	return kBlockCorrupt;
+	out._pos = pos;
+	if (cutOff) {
+		error("LZSS code cut off at the end of its block, at output offset %u", pos);
+		return kBlockCorrupt;
+	}
+	return result;
 }
 
 } // namespace
@@ -187,7 +193,6 @@ int decodeLzss(const uint8 *src, uint32 srcSize, uint8 *dst, uint32 dstSize) {
 	out._pos = 0;
 	out._limit = MIN(outputSize, dstSize);
 	const uint8 *block = src + kLzssHeaderSize;
-	BitStream bs;
 	while (inputSize != 0) {
 		const uint32 decodeSize = MIN(inputSize, (uint32)kLzssParagraphsPerBlock);
 		const uint32 blockSize = decodeSize * kLzssParagraphSize;
@@ -196,8 +201,7 @@ int decodeLzss(const uint8 *src, uint32 srcSize, uint8 *dst, uint32 dstSize) {
 		if (sum != crc) {
 			error("Invalid checksum, expected 0x%X got 0x%X\n", crc, sum);
 		}
-		bs.reset(block + 2, block + blockSize);
-		switch (decodeBlock(bs, out)) {
+		switch (decodeBlock(block + 2, block + blockSize, out)) {
 		case kBlockEndOfStream:
 			return (int)outputSize;
 		case kBlockCorrupt:

@@ -175,7 +175,14 @@ INSTANTIATE_TEST_SUITE_P(Lzss, EncoderRoundTrips, testing::Values(
 	RoundTrip{"RandomOverManyBlocks", randomBytes(50000, 2)},
 	RoundTrip{"RepeatedText", repeated(text("the quick brown fox jumps over the lazy dog. "), 300)},
 	RoundTrip{"RandomBlockRepeatedAcrossBlocks", repeated(randomBytes(4000, 3), 6)},
-	RoundTrip{"SceneLikeRows", sceneLikeRows()}),
+	RoundTrip{"SceneLikeRows", sceneLikeRows()},
+	// Matches longer than their distance repeat the bytes they write: the
+	// copy must keep that meaning at every period, short or long.
+	RoundTrip{"PeriodTwo", repeated(randomBytes(2, 4), 3000)},
+	RoundTrip{"PeriodThree", repeated(randomBytes(3, 5), 2000)},
+	RoundTrip{"PeriodSeven", repeated(randomBytes(7, 6), 900)},
+	RoundTrip{"PeriodSeventeen", repeated(randomBytes(17, 7), 400)},
+	RoundTrip{"PeriodSixtyFive", repeated(randomBytes(65, 8), 150)}),
 	[](const testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
 
 TEST(CompressLzss, RunsBecomeRunCodes) {

@@ -1,8 +1,11 @@
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
 #include "fuzz_world.h"
 #include "audio/mixer.h"
 #include "kit/bytes.h"
@@ -20,17 +23,53 @@ namespace {
 
 FuzzWorld *g_world = nullptr;
 
+const char kRootPrefix[] = "qxfuzz-";
+
+// A process that ends on a fault leaves its directory behind: the next one
+// removes those whose process (named in the directory's name) is gone.
+void removeAbandonedRoots(const std::string &base) {
+	std::error_code ec;
+	for (const fs::directory_entry &e : fs::directory_iterator(base, ec)) {
+		const std::string name = e.path().filename().string();
+		if (name.compare(0, sizeof(kRootPrefix) - 1, kRootPrefix) != 0) {
+			continue;
+		}
+		const long pid = strtol(name.c_str() + sizeof(kRootPrefix) - 1, nullptr, 10);
+		if (pid > 0 && kill((pid_t)pid, 0) != 0 && errno == ESRCH) {
+			fs::remove_all(e.path(), ec);
+		}
+	}
+}
+
 // Shared memory when there is some: inputs are written to files by the thousand.
 std::string makeRoot() {
 	const char *tmp = getenv("TMPDIR");
 	const std::string bases[] = { "/dev/shm", tmp ? tmp : "/tmp", "/tmp" };
 	for (const std::string &base : bases) {
-		std::string templ = base + "/qxfuzz-XXXXXX";
+		removeAbandonedRoots(base);
+		std::string templ = base + "/" + kRootPrefix + std::to_string((long)getpid()) + "-XXXXXX";
 		if (mkdtemp(&templ[0])) {
 			return templ;
 		}
 	}
 	throw std::runtime_error("qxfuzz: no temporary directory");
+}
+
+// Everything of the sample game but its films, which no harness plays.
+void copyGameData(const fs::path &from, const fs::path &to) {
+	fs::create_directories(to);
+	for (const fs::directory_entry &e : fs::recursive_directory_iterator(from)) {
+		const fs::path rel = fs::relative(e.path(), from);
+		std::string ext = e.path().extension().string();
+		for (char &c : ext) {
+			c = (char)tolower((unsigned char)c);
+		}
+		if (e.is_directory()) {
+			fs::create_directories(to / rel);
+		} else if (ext != ".avi") {
+			fs::copy_file(e.path(), to / rel, fs::copy_options::overwrite_existing);
+		}
+	}
 }
 
 void writeWhole(const std::string &path, const uint8_t *data, size_t size) {
@@ -68,7 +107,7 @@ FuzzWorld::FuzzWorld()
 	if (!fs::exists(game / "data" / "SCN")) {
 		throw std::runtime_error("qxfuzz: the sample game is not built in " + game.string());
 	}
-	fs::copy(game / "data", dataDir(), fs::copy_options::recursive);
+	copyGameData(game / "data", dataDir());
 	fs::create_directories(musicDir());
 	if (fs::exists(game / "music")) {
 		fs::copy(game / "music", musicDir(), fs::copy_options::recursive);

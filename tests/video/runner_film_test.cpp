@@ -89,6 +89,21 @@ TEST_F(RunnerFilmTest, FilmFramesAreTicksScreenshotAsFfmpegDecodesThem) {
 		std::string report;
 		EXPECT_TRUE(compareImages(expected, shot, "runner-film-tick" + std::to_string(tick), &report)) << report;
 	}
+
+	// At full size each pixel of the device screen is a 2x2 square.
+	const ChildResult full = runGame({ "--ticks=9", "--screenshots=9", "--full-size", "--screenshot-dir=" + work.path() + "/full" });
+	ASSERT_EQ(0, full.status) << full.err;
+	RgbImage small, big;
+	ASSERT_TRUE(readPng(work.path() + "/shots/tick-0009.png", &small));
+	ASSERT_TRUE(readPng(work.path() + "/full/tick-0009.png", &big));
+	RgbImage doubled(640, 480);
+	for (int y = 0; y < 480; ++y) {
+		for (int x = 0; x < 640; ++x) {
+			doubled.setPixel(x, y, small.pixel(x / 2, y / 2));
+		}
+	}
+	std::string report;
+	EXPECT_TRUE(compareImages(doubled, big, "runner-film-full-size", &report)) << report;
 }
 
 TEST_F(RunnerFilmTest, TheFilmsSoundIsHeardAndTheGameFollowsOnTheClock) {

@@ -35,6 +35,8 @@ struct MixerChannel_Wav : MixerChannel {
 	int read(int16 *dst, int samples) override;
 	// False once the position is past the data; the position is left as it was.
 	bool readSample(int *sample);
+	// How many readSample calls from here on would find their sample.
+	int readsLeft() const;
 };
 
 // An Ogg Vorbis stream decoded while it plays, restarted at its end. The

@@ -86,8 +86,50 @@ bool MixerChannel_Wav::readSample(int *sample) {
 	return true;
 }
 
+// The reads from the current position that find their sample inside the
+// data: positions only grow, so they are the first ones.
+int MixerChannel_Wav::readsLeft() const {
+	const long long samplesHeld = (_bitsPerSample == 8) ? _bufSize : _bufSize / 2;
+	const long long room = samplesHeld * 256 - _bufReadOffset;
+	if (room <= 0 || _bufReadStep <= 0) {
+		return 0;
+	}
+	const long long reads = (room + _bufReadStep - 1) / _bufReadStep;
+	return reads > 0x7FFFFFFF ? 0x7FFFFFFF : (int)reads;
+}
+
+template <int kBits, bool kStereo>
+static int16 *mixFrames(int16 *dst, int frames, const uint8 *buf, int *offset, int step) {
+	int pos = *offset;
+	for (int i = 0; i < frames; ++i) {
+		const int left = (kBits == 8) ? (buf[pos >> 8] - 128) * 256 : (int16)READ_LE_UINT16(buf + 2 * (pos >> 8));
+		pos += step;
+		int right = left;
+		if (kStereo) {
+			right = (kBits == 8) ? (buf[pos >> 8] - 128) * 256 : (int16)READ_LE_UINT16(buf + 2 * (pos >> 8));
+			pos += step;
+		}
+		mixSample(&dst[0], left, MixerChannel_Wav::kVolume);
+		mixSample(&dst[1], right, MixerChannel_Wav::kVolume);
+		dst += 2;
+	}
+	*offset = pos;
+	return dst;
+}
+
 int MixerChannel_Wav::read(int16 *dst, int samples) {
-	for (int i = 0; i < samples; ++i) {
+	// The frames whose every sample lies inside the data need no check each.
+	const int whole = MIN(samples, readsLeft() / (_stereo ? 2 : 1));
+	if (whole > 0) {
+		if (_bitsPerSample == 8) {
+			dst = _stereo ? mixFrames<8, true>(dst, whole, _buf, &_bufReadOffset, _bufReadStep)
+				: mixFrames<8, false>(dst, whole, _buf, &_bufReadOffset, _bufReadStep);
+		} else {
+			dst = _stereo ? mixFrames<16, true>(dst, whole, _buf, &_bufReadOffset, _bufReadStep)
+				: mixFrames<16, false>(dst, whole, _buf, &_bufReadOffset, _bufReadStep);
+		}
+	}
+	for (int i = MAX(whole, 0); i < samples; ++i) {
 		int left, right;
 		if (!readSample(&left)) {
 			return i;

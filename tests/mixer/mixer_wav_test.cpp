@@ -47,6 +47,58 @@ TEST(MixerWav, StepsThroughTheDataAtTheOutputRate) {
 	}
 }
 
+// Every format at every rate, of lengths that end inside a frame or a
+// callback, pulled in callbacks of odd sizes: the mix is what stepping
+// through the data sample by sample gives, and the sound ends in the
+// callback after the one its data ran out in.
+TEST(MixerWav, EveryFormatMixesAsSteppingSampleBySampleWould) {
+	for (int rate : { 11025, 22050, 44100 }) {
+		for (int bits : { 8, 16 }) {
+			for (int channels : { 1, 2 }) {
+				for (int length : { 1, 2, 3, 37, 100, 101 }) {
+					WavSpec spec;
+					spec.rate = rate;
+					spec.bits = bits;
+					spec.channels = channels;
+					for (int i = 0; i < length; ++i) {
+						spec.samples.push_back(bits == 8 ? (i * 37 + 11) % 256 : ((i * 7919) % 65536) - 32768);
+					}
+					// Stepping through the data as one sample a read, 24.8 fixed point.
+					std::vector<int16> expected;
+					const int step = rate * 256 / 22050;
+					for (int pos = 0;;) {
+						int frame[2];
+						bool ended = false;
+						for (int side = 0; side < channels; ++side) {
+							const int index = pos >> 8;
+							if (index >= length) {
+								ended = true;
+								break;
+							}
+							frame[side] = bits == 8 ? (spec.samples[index] - 128) * 256 : spec.samples[index];
+							pos += step;
+						}
+						if (ended) {
+							break;
+						}
+						expected.push_back((int16)frame[0]);
+						expected.push_back((int16)frame[channels - 1]);
+					}
+					MixerRig rig;
+					ASSERT_NE(rig.playWav(spec), Mixer::kDefaultSoundId);
+					std::vector<int16> mixed;
+					for (int pulls = 0; pulls < 12; ++pulls) {
+						const std::vector<int16> part = rig.pull(13 + pulls % 3);
+						mixed.insert(mixed.end(), part.begin(), part.end());
+					}
+					expected.resize(mixed.size(), 0);
+					EXPECT_EQ(mixed, expected) << rate << " Hz " << bits << "-bit " << channels << " channels, " << length << " samples";
+				}
+			}
+		}
+	}
+}
+
 TEST(MixerWav, ResamplesToAnotherOutputRate) {
 	MixerRig rig(false);
 	rig.stub.setOutputSampleRate(44100);

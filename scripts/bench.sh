@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The engine's figures beside their floors and peers, all measured in this
 # one run: per-frame instruction counts of qx and qxrun by callgrind against
-# two plain picture copies, LZSS against zlib and LZ4, Cinepak against
-# libavcodec, and the mixer against the length of its callback. Not part of
+# two plain picture copies, LZSS against zlib and LZ4, and the mixer against
+# the length of its callback. Not part of
 # the test suite: wall times on a shared machine are only trusted as ratios.
 set -euo pipefail
 
@@ -64,8 +64,6 @@ run() {
 status=0
 echo "== LZSS, the sample game's pictures and sprite frames, against zlib and LZ4"
 run bench_lzss || status=1
-echo "== Cinepak, against libavcodec on the same films"
-run bench_cinepak || status=1
 echo "== mixer, one 4096-frame callback"
 run bench_mixer || status=1
 echo "== drawing, the busiest garden against two plain picture copies"

@@ -39,6 +39,9 @@ python3 "$frames" qx "$work/qx.out.*" "$floor"
 echo "== qxrun on the sample game: the garden, the house, the bag, the owl's conversation"
 for walk in house owl; do
 	mkdir -p "$work/$walk"
+	# The walks are written in the game's ticks: skip the opening film first,
+	# as the play-through tests do (Enter held before the start).
+	{ printf 'at 0 press lalt\nat 2 release lalt\n'; cat "$root/tests/playthrough/walks/$walk.txt"; } >"$work/$walk/input.txt"
 	valgrind --tool=callgrind --callgrind-out-file="$work/$walk.out" \
 		--toggle-collect='Game::runObjectsScript()' --toggle-collect='Game::switchToPendingScene()' \
 		--toggle-collect='Game::redrawDialogueBackground()' --toggle-collect='Game::redrawDialogueSprite(int)' \
@@ -46,7 +49,7 @@ for walk in house owl; do
 		--toggle-collect='Game::advanceBagAnimations()' --toggle-collect='OffscreenPicture::present(unsigned char*, int)' \
 		--dump-before='HeadlessStub::updateScreen()' \
 		"$build/tools/runner/qxrun" --datapath="$data" --musicpath="$music" --savepath="$work/$walk" \
-		--ticks=330 --input="$root/tests/playthrough/walks/$walk.txt" --summary="$work/$walk/summary.txt" \
+		--ticks=330 --input="$work/$walk/input.txt" --summary="$work/$walk/summary.txt" \
 		>/dev/null 2>"$work/$walk.err"
 	python3 "$frames" qxrun "$work/$walk.out.*" "$floor"
 done

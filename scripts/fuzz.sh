@@ -7,7 +7,8 @@
 # SECONDS per harness (default 5: the short run of the test command; a long
 # campaign gives 600 or more). Without names, every harness runs, one after
 # the other; QX_FUZZ_JOBS (default 1, at most 4) runs that many fuzzing
-# processes per harness at once. The corpus of a harness grows in
+# processes per harness at once; QX_FUZZ_SEED fixes libFuzzer's seed (the test
+# command sets 1). The corpus of a harness grows in
 # build-fuzz/fuzz/corpus/NAME, beside the seeds made at build time; a fault
 # leaves its input in build-fuzz/fuzz/findings/NAME and ends the script with
 # status 1. To keep an input as a regression case, copy it to
@@ -55,6 +56,12 @@ for h in "${harnesses[@]}"; do
 	extra=()
 	if [ "$jobs" -gt 1 ]; then
 		extra+=(-fork="$jobs")
+	fi
+	# A fixed seed makes a run take the same mutations each time, so that the
+	# test command's short run cannot fail on a find of chance; a campaign
+	# leaves QX_FUZZ_SEED unset to explore anew.
+	if [ -n "${QX_FUZZ_SEED:-}" ]; then
+		extra+=(-seed="$QX_FUZZ_SEED")
 	fi
 	# The keywords of the text formats.
 	if [ -f "fuzz/$h.dict" ]; then

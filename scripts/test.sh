@@ -26,7 +26,7 @@ run_suite() {
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=address,undefined -DQX_BUILD_BENCHMARKS=OFF
 # Every reader of outside data under libFuzzer, a few seconds each.
-bash scripts/fuzz.sh 5
+QX_FUZZ_SEED=1 bash scripts/fuzz.sh 5
 # The mixer against SDL's real audio thread, under ThreadSanitizer.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=thread -DQX_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target test_mixer

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The engine's figures beside their floors and peers, all measured in this
 # one run: per-frame instruction counts of qx and qxrun by callgrind against
-# two plain picture copies, LZSS against zlib and LZ4, and the mixer against
-# the length of its callback. Not part of
+# two plain picture copies, LZSS against zlib and LZ4, the film decoder
+# against libavcodec's, and the mixer against the length of its callback.
+# Not part of
 # the test suite: wall times on a shared machine are only trusted as ratios.
 set -euo pipefail
 
@@ -54,6 +55,26 @@ for walk in house owl; do
 	python3 "$frames" qxrun "$work/$walk.out.*" "$floor"
 done
 
+echo "== Cinepak, every frame of the sample game's films, against libavcodec (callgrind)"
+cinepak="$build/bench/bench_cinepak"
+if [ -x "$cinepak" ]; then
+	passes=3
+	# The instructions of one decoder ($1) over $passes plays of $film.
+	instructions() {
+		valgrind --tool=callgrind --callgrind-out-file="$work/cinepak-$1.out" \
+			--toggle-collect="*decodeFilmWith$1*" "$cinepak" --passes=$passes "$film" >/dev/null 2>&1
+		awk '/^totals:|^summary:/ { print $2; exit }' "$work/cinepak-$1.out"
+	}
+	for film in $(cd "$data" && find . -iname '*.avi' -printf '%f\n' | sort); do
+		# Without counting first: the two decoders must show the same frames.
+		frames_in_film=$("$cinepak" --passes=0 "$film")
+		ours=$(instructions Ours)
+		peer=$(instructions Libavcodec)
+		awk -v film="$film" -v frames="$frames_in_film" -v passes=$passes -v ours="$ours" -v peer="$peer" \
+			'BEGIN { n = frames * passes; printf "%-10s %3d frames  ours %7.1f k  libavcodec %7.1f k instructions a frame = %.2fx; frames equal\n", film, frames, ours / n / 1000, peer / n / 1000, ours / peer }'
+	done
+fi
+
 # A benchmark whose peer library is missing is not built; say so rather than skip it quietly.
 run() {
 	local program="$build/bench/$1"
@@ -67,6 +88,8 @@ run() {
 status=0
 echo "== LZSS, the sample game's pictures and sprite frames, against zlib and LZ4"
 run bench_lzss || status=1
+echo "== Cinepak, time against libavcodec on the same frames"
+run bench_cinepak || status=1
 echo "== mixer, one 4096-frame callback"
 run bench_mixer || status=1
 echo "== drawing, the busiest garden against two plain picture copies"

@@ -21,10 +21,12 @@ enum {
 };
 
 Cinepak_Decoder::Cinepak_Decoder()
-	: _data(0), _w(0), _h(0), _xPos(0), _yPos(0), _yMax(0), _yuvFrame(0), _yuvPitch(0), _dataEnd(0) {
+	: _data(0), _w(0), _h(0), _xPos(0), _yPos(0), _yMax(0), _yuvFrame(0), _yuvPitch(0), _dataEnd(0), _block(0) {
 	// A film that uses entries it never sent shows black-green blocks rather
 	// than whatever memory held.
 	memset(_vectors, 0, sizeof(_vectors));
+	memset(_packedV1, 0, sizeof(_packedV1));
+	memset(_packedV4, 0, sizeof(_packedV4));
 }
 
 void Cinepak_Decoder::requireData(uint32 n) {
@@ -61,6 +63,24 @@ void Cinepak_Decoder::decodeVector(Cinepak_YUV_Vector &v) {
 	_data += kVectorSize;
 }
 
+void Cinepak_Decoder::loadEntry(int kind, int strip, int index) {
+	Cinepak_YUV_Vector &v = _vectors[kind][strip][index];
+	decodeVector(v);
+	if (kind == kCodebookV1) {
+		Cinepak_PackedV1 &p = _packedV1[strip][index];
+		const uint8 top[8] = { v.u, v.y[0], v.v, v.y[0], v.u, v.y[1], v.v, v.y[1] };
+		const uint8 bottom[8] = { v.u, v.y[2], v.v, v.y[2], v.u, v.y[3], v.v, v.y[3] };
+		memcpy(p.top, top, sizeof(top));
+		memcpy(p.bottom, bottom, sizeof(bottom));
+	} else {
+		Cinepak_PackedV4 &p = _packedV4[strip][index];
+		const uint8 top[4] = { v.u, v.y[0], v.v, v.y[1] };
+		const uint8 bottom[4] = { v.u, v.y[2], v.v, v.y[3] };
+		memcpy(p.top, top, sizeof(top));
+		memcpy(p.bottom, bottom, sizeof(bottom));
+	}
+}
+
 void Cinepak_Decoder::decode(const uint8 *data, uint32 dataSize) {
 	_data = data;
 	_dataEnd = data + dataSize;
@@ -79,6 +99,8 @@ void Cinepak_Decoder::decode(const uint8 *data, uint32 dataSize) {
 		if (strip > 0 && (flags & 1) == 0) {
 			memcpy(_vectors[kCodebookV1][strip], _vectors[kCodebookV1][strip - 1], sizeof(_vectors[kCodebookV1][strip]));
 			memcpy(_vectors[kCodebookV4][strip], _vectors[kCodebookV4][strip - 1], sizeof(_vectors[kCodebookV4][strip]));
+			memcpy(_packedV1[strip], _packedV1[strip - 1], sizeof(_packedV1[strip]));
+			memcpy(_packedV4[strip], _packedV4[strip - 1], sizeof(_packedV4[strip]));
 		}
 		readWord(); // strip id
 		int stripSize = readWord() - kStripHeaderSize;
@@ -87,6 +109,7 @@ void Cinepak_Decoder::decode(const uint8 *data, uint32 dataSize) {
 		readWord(); // right
 		CHECK(_yMax <= _h);
 		_xPos = 0;
+		_block = _yuvFrame + _yPos * _yuvPitch;
 		while (stripSize > 0) {
 			const uint8 *chunkStart = _data;
 			const int id = readWord();
@@ -97,16 +120,16 @@ void Cinepak_Decoder::decode(const uint8 *data, uint32 dataSize) {
 			const int payload = size - kChunkHeaderSize;
 			switch (id) {
 			case kChunkV4Codebook:
-				loadCodebook(_vectors[kCodebookV4][strip], payload);
+				loadCodebook(kCodebookV4, strip, payload);
 				continue;
 			case kChunkV1Codebook:
-				loadCodebook(_vectors[kCodebookV1][strip], payload);
+				loadCodebook(kCodebookV1, strip, payload);
 				continue;
 			case kChunkV4CodebookUpdate:
-				updateCodebook(_vectors[kCodebookV4][strip], payload);
+				updateCodebook(kCodebookV4, strip, payload);
 				break;
 			case kChunkV1CodebookUpdate:
-				updateCodebook(_vectors[kCodebookV1][strip], payload);
+				updateCodebook(kCodebookV1, strip, payload);
 				break;
 			case kChunkKeyBlocks:
 				decodeKeyBlocks(strip, payload);
@@ -131,16 +154,16 @@ void Cinepak_Decoder::decode(const uint8 *data, uint32 dataSize) {
 // Entries are read from index 0 and the read position stays after the last
 // whole one: the bytes of a payload that is not a multiple of 6 are left to
 // be read as the next chunk header.
-void Cinepak_Decoder::loadCodebook(Cinepak_YUV_Vector *codebook, int payload) {
+void Cinepak_Decoder::loadCodebook(int kind, int strip, int payload) {
 	const int n = payload / kVectorSize;
 	CHECK(n <= MAX_VECTORS);
 	for (int i = 0; i < n; ++i) {
-		decodeVector(codebook[i]);
+		loadEntry(kind, strip, i);
 	}
 }
 
 // Bit k (from the most significant) of flag word w stands for entry 32 w + k.
-void Cinepak_Decoder::updateCodebook(Cinepak_YUV_Vector *codebook, int payload) {
+void Cinepak_Decoder::updateCodebook(int kind, int strip, int payload) {
 	for (int word = 0; payload > 0; ++word) {
 		const uint32 flags = readLong();
 		payload -= 4;
@@ -148,7 +171,7 @@ void Cinepak_Decoder::updateCodebook(Cinepak_YUV_Vector *codebook, int payload) 
 			if (flags & (0x80000000u >> k)) {
 				const int index = 32 * word + k;
 				CHECK(index < MAX_VECTORS);
-				decodeVector(codebook[index]);
+				loadEntry(kind, strip, index);
 				payload -= kVectorSize;
 			}
 		}
@@ -160,9 +183,7 @@ void Cinepak_Decoder::decodeKeyBlocks(int strip, int payload) {
 		const uint32 flags = readLong();
 		payload -= 4;
 		for (uint32 mask = 0x80000000u; mask != 0 && _yPos < _yMax; mask >>= 1) {
-			const bool v4 = (flags & mask) != 0;
-			decodeBlock(strip, v4);
-			payload -= v4 ? 4 : 1;
+			payload -= decodeBlock(strip, (flags & mask) != 0);
 		}
 	}
 }
@@ -176,26 +197,36 @@ void Cinepak_Decoder::decodeInterBlocks(int strip, int chunkSize) {
 		if (chunkSize < 0) {
 			return;
 		}
-		int j = 0;
-		while (j < 32) {
-			if ((flags & (0x80000000u >> j)) == 0) {
-				++j;
-				nextBlock();
-			} else {
-				bool v4;
-				if (j == 31) {
-					CHECK(chunkSize >= 4);
-					flags = readLong();
-					chunkSize -= 4;
-					v4 = (flags & 0x80000000u) != 0;
-					j = 1;
-				} else {
-					v4 = (flags & (0x80000000u >> (j + 1))) != 0;
-					j += 2;
+		// The bits not walked yet are the top `left` bits of `flags`.
+		int left = 32;
+		while (left > 0) {
+			if ((flags & 0x80000000u) == 0) {
+				// A run of unchanged blocks, up to the next set bit or the end of the word.
+				const int run = flags != 0 ? __builtin_clz(flags) : left;
+				if (!skipBlocks(run)) {
+					return;
 				}
-				decodeBlock(strip, v4);
-				chunkSize -= v4 ? 4 : 1;
+				if (run == left) {
+					break;
+				}
+				flags <<= run;
+				left -= run;
+				continue;
 			}
+			bool v4;
+			if (left == 1) {
+				CHECK(chunkSize >= 4);
+				flags = readLong();
+				chunkSize -= 4;
+				v4 = (flags & 0x80000000u) != 0;
+				flags <<= 1;
+				left = 31;
+			} else {
+				v4 = (flags & 0x40000000u) != 0;
+				flags <<= 2;
+				left -= 2;
+			}
+			chunkSize -= decodeBlock(strip, v4);
 			if (chunkSize < 0 || _yPos >= _yMax) {
 				return;
 			}
@@ -205,64 +236,60 @@ void Cinepak_Decoder::decodeInterBlocks(int strip, int chunkSize) {
 
 void Cinepak_Decoder::decodeV1Blocks(int strip, int payload) {
 	while (payload > 0 && _yPos < _yMax) {
-		decodeBlock(strip, false);
-		--payload;
+		payload -= decodeBlock(strip, false);
 	}
 }
 
-void Cinepak_Decoder::decodeBlock(int strip, bool v4) {
+int Cinepak_Decoder::decodeBlock(int strip, bool v4) {
+	int used;
 	if (v4) {
-		const Cinepak_YUV_Vector *codebook = _vectors[kCodebookV4][strip];
-		const uint8 a = readByte();
-		const uint8 b = readByte();
-		const uint8 c = readByte();
-		const uint8 d = readByte();
-		decodeFrameV4(codebook[a], codebook[b], codebook[c], codebook[d]);
+		requireData(kBlockSize);
+		const Cinepak_PackedV4 *codebook = _packedV4[strip];
+		decodeFrameV4(_block, codebook[_data[0]], codebook[_data[1]], codebook[_data[2]], codebook[_data[3]]);
+		used = kBlockSize;
 	} else {
-		decodeFrameV1(_vectors[kCodebookV1][strip][readByte()]);
+		requireData(1);
+		decodeFrameV1(_block, _packedV1[strip][_data[0]]);
+		used = 1;
 	}
-	nextBlock();
+	_data += used;
+	skipBlocks(1);
+	return used;
 }
 
-void Cinepak_Decoder::nextBlock() {
-	_xPos += kBlockSize;
+bool Cinepak_Decoder::skipBlocks(int n) {
+	_xPos += n * kBlockSize;
+	_block += n * 2 * kBlockSize;
 	if (_xPos >= _w) {
-		_xPos = 0;
+		_xPos -= _w;
 		_yPos += kBlockSize;
+		if (_yPos >= _yMax) {
+			return false;
+		}
+		_block = _yuvFrame + _yPos * _yuvPitch + 2 * _xPos;
 	}
+	return true;
 }
 
 // Blocks start on multiples of 4 below _yMax <= _h, so all four rows lie in the overlay.
-void Cinepak_Decoder::decodeFrameV1(const Cinepak_YUV_Vector &v) {
-	uint8 *p = _yuvFrame + _yPos * _yuvPitch + 2 * _xPos;
-	for (int r = 0; r < 4; ++r, p += _yuvPitch) {
-		const uint8 left = v.y[(r & 2)];
-		const uint8 right = v.y[(r & 2) + 1];
-		p[0] = v.u;
-		p[1] = left;
-		p[2] = v.v;
-		p[3] = left;
-		p[4] = v.u;
-		p[5] = right;
-		p[6] = v.v;
-		p[7] = right;
-	}
+void Cinepak_Decoder::decodeFrameV1(uint8 *dst, const Cinepak_PackedV1 &v) const {
+	memcpy(dst, v.top, 8);
+	memcpy(dst + _yuvPitch, v.top, 8);
+	memcpy(dst + 2 * _yuvPitch, v.bottom, 8);
+	memcpy(dst + 3 * _yuvPitch, v.bottom, 8);
 }
 
-void Cinepak_Decoder::decodeFrameV4(const Cinepak_YUV_Vector &a, const Cinepak_YUV_Vector &b,
-	const Cinepak_YUV_Vector &c, const Cinepak_YUV_Vector &d) {
-	uint8 *p = _yuvFrame + _yPos * _yuvPitch + 2 * _xPos;
-	for (int r = 0; r < 4; ++r, p += _yuvPitch) {
-		const Cinepak_YUV_Vector &l = (r < 2) ? a : c;
-		const Cinepak_YUV_Vector &rt = (r < 2) ? b : d;
-		const int i = (r & 1) * 2;
-		p[0] = l.u;
-		p[1] = l.y[i];
-		p[2] = l.v;
-		p[3] = l.y[i + 1];
-		p[4] = rt.u;
-		p[5] = rt.y[i];
-		p[6] = rt.v;
-		p[7] = rt.y[i + 1];
-	}
+void Cinepak_Decoder::decodeFrameV4(uint8 *dst, const Cinepak_PackedV4 &a, const Cinepak_PackedV4 &b,
+	const Cinepak_PackedV4 &c, const Cinepak_PackedV4 &d) const {
+	memcpy(dst, a.top, 4);
+	memcpy(dst + 4, b.top, 4);
+	dst += _yuvPitch;
+	memcpy(dst, a.bottom, 4);
+	memcpy(dst + 4, b.bottom, 4);
+	dst += _yuvPitch;
+	memcpy(dst, c.top, 4);
+	memcpy(dst + 4, d.top, 4);
+	dst += _yuvPitch;
+	memcpy(dst, c.bottom, 4);
+	memcpy(dst + 4, d.bottom, 4);
 }

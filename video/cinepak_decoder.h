@@ -14,6 +14,19 @@ struct Cinepak_YUV_Vector {
 	uint8 v;
 };
 
+// The same entry as the overlay bytes its block writer puts down, made once
+// when the entry is loaded: a V1 entry covers a whole 4x4 block (rows 0 and
+// 1 are `top`, rows 2 and 3 `bottom`), a V4 entry one 2x2 quadrant of it.
+struct Cinepak_PackedV1 {
+	uint8 top[8];
+	uint8 bottom[8];
+};
+
+struct Cinepak_PackedV4 {
+	uint8 top[4];
+	uint8 bottom[4];
+};
+
 struct Cinepak_Decoder {
 	enum {
 		MAX_STRIPS = 2,
@@ -47,9 +60,10 @@ struct Cinepak_Decoder {
 	// (CheckFailure), leaving the blocks decoded so far in the overlay.
 	void decode(const uint8 *data, uint32 dataSize);
 
-	void decodeFrameV1(const Cinepak_YUV_Vector &v);
-	void decodeFrameV4(const Cinepak_YUV_Vector &a, const Cinepak_YUV_Vector &b, const Cinepak_YUV_Vector &c,
-		const Cinepak_YUV_Vector &d);
+	// Write the 4x4 block whose top-left byte is dst, rows _yuvPitch apart.
+	void decodeFrameV1(uint8 *dst, const Cinepak_PackedV1 &v) const;
+	void decodeFrameV4(uint8 *dst, const Cinepak_PackedV4 &a, const Cinepak_PackedV4 &b, const Cinepak_PackedV4 &c,
+		const Cinepak_PackedV4 &d) const;
 	void decodeVector(Cinepak_YUV_Vector &v);
 
 	uint8 readByte();
@@ -58,16 +72,27 @@ struct Cinepak_Decoder {
 
 private:
 	const uint8 *_dataEnd;
+	// _vectors in the form the block writers use, always in step with it.
+	Cinepak_PackedV1 _packedV1[MAX_STRIPS][MAX_VECTORS];
+	Cinepak_PackedV4 _packedV4[MAX_STRIPS][MAX_VECTORS];
+	// The overlay byte of (_xPos, _yPos), kept by the block handlers.
+	uint8 *_block;
 
 	// The chunk handlers take the payload left in the chunk and keep it up to
 	// date with what they read.
-	void loadCodebook(Cinepak_YUV_Vector *codebook, int payload);
-	void updateCodebook(Cinepak_YUV_Vector *codebook, int payload);
+	void loadCodebook(int kind, int strip, int payload);
+	void updateCodebook(int kind, int strip, int payload);
+	void loadEntry(int kind, int strip, int index);
 	void decodeKeyBlocks(int strip, int payload);
 	void decodeInterBlocks(int strip, int chunkSize);
 	void decodeV1Blocks(int strip, int payload);
-	void decodeBlock(int strip, bool v4);
-	void nextBlock();
+	// One coded block at the block position, which then moves on; returns
+	// the payload bytes it took.
+	int decodeBlock(int strip, bool v4);
+	// Moves the block position on by n blocks, fewer than a row holds; false
+	// once it has reached the strip's bottom limit, where nothing more of the
+	// strip is drawn (each strip starts at the left edge).
+	bool skipBlocks(int n);
 	void requireData(uint32 n);
 };
 

@@ -200,6 +200,36 @@ TEST(Cinepak, AnInterBlockFlaggedByTheLastBitTakesItsKindFromTheNextWord) {
 	EXPECT_EQ(Bytes(32, kUntouched), o.block(0, 0));
 }
 
+// Runs of kept blocks go on across the end of a row of blocks, and a run
+// that reaches the strip's bottom ends the chunk there: the next strip
+// starts at the left edge below it.
+TEST(Cinepak, KeptBlocksCrossARowAndStopAtTheStripBottom) {
+	CvidStrip top;
+	top.height = 8;
+	Bytes blocks;
+	appendLong(blocks, 0); // blocks 0-31 kept
+	appendLong(blocks, 0); // 32-63
+	appendLong(blocks, 0x00008000); // 64-79 kept, 80 coded as V1, 81-94 kept
+	blocks.push_back(3);
+	for (int i = 0; i < 3; ++i) {
+		appendLong(blocks, 0); // 95-126, 127-158, then 159 and the bottom
+	}
+	blocks.insert(blocks.end(), 8, 1); // never read as blocks
+	top.chunks = { { 0x2200, cvidVectors(numberedVectors(4)) }, { 0x3100, blocks } };
+	CvidStrip bottom;
+	bottom.height = 192;
+	bottom.chunks = { { 0x2200, cvidVectors(numberedVectors(3)) }, { 0x3200, { 2 } } };
+	Cinepak_Decoder d;
+	GuardedOverlay o;
+	decode(d, o, cvidFrame({ top, bottom }, 1));
+	EXPECT_EQ(Bytes(32, kUntouched), o.block(316, 0));
+	EXPECT_EQ(v1Block(numberedVectors(4)[3]), o.block(0, 4));
+	EXPECT_EQ(Bytes(32, kUntouched), o.block(4, 4));
+	EXPECT_EQ(Bytes(32, kUntouched), o.block(316, 4));
+	EXPECT_EQ(v1Block(numberedVectors(3)[2]), o.block(0, 8));
+	EXPECT_EQ(Bytes(32, kUntouched), o.block(4, 8));
+}
+
 TEST(Cinepak, AChunkOfAnotherIdIsSkippedBySize) {
 	CvidStrip s;
 	s.chunks = { { 0x4567, Bytes(10, 0x32) }, { 0x2200, cvidVectors(numberedVectors(1)) }, { 0x3200, { 0 } } };

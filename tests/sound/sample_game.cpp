@@ -18,6 +18,7 @@ static const int kVarChestOpen = 21;
 GameMoment momentOf(const Game &g) {
 	GameMoment m;
 	m.scene = g._sceneNumber;
+	m.objects = g._sceneObjectsCount;
 	m.keyTaken = g._varsTable[kVarKeyTaken] == 1;
 	m.chestOpen = g._varsTable[kVarChestOpen] == 1;
 	for (int i = 0; i < g._sceneObjectsCount; ++i) {

@@ -15,6 +15,7 @@ struct Game;
 // What the end of a tick left, as far as the sounds go.
 struct GameMoment {
 	int scene = 0;
+	int objects = 0; // 0 until the first scene is loaded
 	int heroX = 0;
 	bool keyTaken = false;  // global 20: the key went into the bag
 	bool chestOpen = false; // global 21

@@ -48,7 +48,14 @@ public:
 		}
 	}
 
+	// The disk driver starts its file afresh at every opening (the mixer's
+	// output is closed while the opening film plays its own), so only the
+	// last opening's callbacks made what the file holds.
 	void startAudio(AudioCallback callback, void *param) override {
+		{
+			std::lock_guard<std::mutex> lock(_timesMutex);
+			_callbackTimes.clear();
+		}
 		_callback = callback;
 		_param = param;
 		SystemStub_SDL::startAudio(noteCallback, this);
@@ -237,6 +244,10 @@ TEST(SdlDiskSound, TheMusicAndTheEffectsReachTheDeviceWhenTheyAreDue) {
 	const long leading = frames / kBufferFrames - (long)callbacks.size();
 	ASSERT_GE(leading, 0) << "more callbacks than buffers written";
 	ASSERT_FALSE(callbacks.empty()) << "the audio output never called back";
+	// The garden is loaded, and its track started, after the opening film,
+	// in the tick of its first frame; however long the film took to end.
+	const int garden = firstMoment(moments, [](const GameMoment &m) { return m.objects > 0; });
+	ASSERT_GT(garden, 1) << "frame 1 is the screen cleared for the opening film";
 	const int taken = firstMoment(moments, [](const GameMoment &m) { return m.keyTaken; });
 	const int inside = firstMoment(moments, [](const GameMoment &m) { return m.scene == 2; });
 	const int doorOpens = firstMoment(moments, [](const GameMoment &m) { return m.doorOpen; });
@@ -267,7 +278,8 @@ TEST(SdlDiskSound, TheMusicAndTheEffectsReachTheDeviceWhenTheyAreDue) {
 	std::ostringstream notes;
 	notes << (unexplained.empty() ? "every buffer explained" : unexplained) << "\n";
 	notes << "buffers written " << frames / kBufferFrames << ", callbacks " << callbacks.size() << "\n";
-	notes << "frame 1 shown at " << ms(frameTime(1)) << " ms; the key taken in frame " << taken << " at "
+	notes << "frame 1 shown at " << ms(frameTime(1)) << " ms; the garden's first frame " << garden << " at "
+		  << ms(frameTime(garden)) << " ms; the key taken in frame " << taken << " at "
 		  << ms(frameTime(taken)) << " ms; the room's first frame " << inside << " at " << ms(frameTime(inside))
 		  << " ms; the door open in frame " << doorOpens << " at " << ms(frameTime(doorOpens)) << " ms\n";
 	const char *names[] = { "garden's track starts", "key chimes", "garden's track stops", "room's track starts",
@@ -299,7 +311,7 @@ TEST(SdlDiskSound, TheMusicAndTheEffectsReachTheDeviceWhenTheyAreDue) {
 				<< " shown at " << ms(frameTime(frame)) << " ms; see " << saveReport();
 		}
 	};
-	expectMixedAfterTickOf(kGardenStarts, 1, "the garden's track");
+	expectMixedAfterTickOf(kGardenStarts, garden, "the garden's track");
 	expectMixedAfterTickOf(kKeyChimes, taken, "the key's chime");
 	expectMixedAfterTickOf(kGardenStops, inside, "the end of the garden's track");
 	expectMixedAfterTickOf(kRoomStarts, inside, "the room's track");

@@ -142,6 +142,32 @@ static uint64_t word(const uint8 *p) {
 	return w;
 }
 
+// dst[j] = pal[indexes[j]] for n pixels, eight at a time: the loop's own
+// steps would otherwise cost as much as the look-ups.
+static void lookUp(uint32 *dst, const uint8 *indexes, const uint32 *pal, int n) {
+	int j = 0;
+	for (; j + 8 <= n; j += 8) {
+		const uint32 a = pal[indexes[j]], b = pal[indexes[j + 1]], c = pal[indexes[j + 2]], d = pal[indexes[j + 3]];
+		const uint32 e = pal[indexes[j + 4]], f = pal[indexes[j + 5]], g = pal[indexes[j + 6]], h = pal[indexes[j + 7]];
+		dst[j] = a;
+		dst[j + 1] = b;
+		dst[j + 2] = c;
+		dst[j + 3] = d;
+		dst[j + 4] = e;
+		dst[j + 5] = f;
+		dst[j + 6] = g;
+		dst[j + 7] = h;
+	}
+	for (; j < n; ++j) {
+		dst[j] = pal[indexes[j]];
+	}
+}
+
+// Whether any of the eight bytes of w is 0, whatever the byte order.
+static bool hasZeroByte(uint64_t w) {
+	return ((w - kAllBytesOne) & ~w & 0x8080808080808080ULL) != 0;
+}
+
 void OffscreenPicture::convertSpan(int y, int x, const uint8 *src, int from, int to, bool transparent, bool clearDarkened) {
 	uint32 *dst = _offscreen + y * _screenW + x;
 	uint8 *indexes = _indexes + y * _screenW + x;
@@ -165,9 +191,7 @@ void OffscreenPicture::convertSpan(int y, int x, const uint8 *src, int from, int
 		}
 		return;
 	}
-	for (int j = from; j < to; ++j) {
-		dst[j] = pal[src[j]];
-	}
+	lookUp(dst + from, src + from, pal, to - from);
 	memcpy(indexes + from, src + from, to - from);
 	if (clearDarkened) {
 		memset(darkened + from, 0, to - from);
@@ -240,16 +264,31 @@ void OffscreenPicture::resolveRange(int y, int from, int to, const uint32 *pal, 
 	uint8 *marks = _darkened + base;
 	uint32 *dst = _offscreen + base;
 	const uint64_t same = darkened ? kAllBytesOne : 0;
-	for (int j = from; j < to;) {
-		if (j + 8 <= to && word(marks + j) == same) {
-			j += 8;
+	int j = from;
+	// Eight marks at a time: a word with no mark equal to `darkened` draws
+	// all its pixels, one with every mark equal none of them.
+	for (; j + 8 <= to; j += 8) {
+		const uint64_t differs = word(marks + j) ^ same;
+		if (differs == 0) {
 			continue;
 		}
+		if (!hasZeroByte(differs)) {
+			lookUp(dst + j, indexes + j, pal, 8);
+			memcpy(marks + j, &same, 8);
+			continue;
+		}
+		for (int k = j; k < j + 8; ++k) {
+			if (marks[k] != darkened) {
+				dst[k] = pal[indexes[k]];
+				marks[k] = darkened;
+			}
+		}
+	}
+	for (; j < to; ++j) {
 		if (marks[j] != darkened) {
 			dst[j] = pal[indexes[j]];
 			marks[j] = darkened;
 		}
-		++j;
 	}
 }
 
@@ -267,9 +306,7 @@ void OffscreenPicture::darkenKnownRow(int y, int x, int w, const uint32 *darkPal
 		_rowState[y] = kRowMixed;
 		return;
 	}
-	for (int j = x; j < x + w; ++j) {
-		dst[j] = darkPal[indexes[j]];
-	}
+	lookUp(dst + x, indexes + x, darkPal, w);
 	memset(darkened + x, 1, w);
 	_rowState[y] = kRowMixed;
 }

@@ -346,7 +346,13 @@ void Game::runGame() {
 		}
 		updateKeysPressedTable();
 		updateMouseButtonsPressed();
-		runObjectsScript();
+		// A slot being restored replaces this tick: the scene it leaves must
+		// not run on with the slot's variables, nor ask for a scene of its
+		// own in place of the slot's (whose objects would then be restored
+		// into the wrong scene).
+		if (!_loadState) {
+			runObjectsScript();
+		}
 		// A pending switch loads the new scene at once, without showing this tick.
 		if (!_switchScene) {
 			_stub->updateScreen();

@@ -49,6 +49,27 @@ TEST_F(SampleGameSlots, TheLoadKeyBringsTheSceneBackToTheSavedTick) {
 	EXPECT_FALSE(readBytes(work.file("corvane.001")).empty());
 }
 
+// In tick 148 the hero steps through the door: the house is asked for in
+// the same tick as the slot's garden.
+TEST_F(SampleGameSlots, ALoadInTheTickTheHeroGoesIndoorsRestoresTheSavedGarden) {
+	const char *toTheDoor = "at 0 tap backspace\n"
+		"at 1 press right\n"
+		"at 106 release right\n"
+		"at 106 press up\n";
+	const ChildResult saved = run(toTheDoor, 1);
+	ASSERT_EQ(saved.status, 0) << saved.err;
+	const int xAtSave = birdX(saved.out);
+	for (int tick : { 147, 148, 149 }) {
+		SCOPED_TRACE("load at tick " + std::to_string(tick));
+		const ChildResult r = run(std::string(toTheDoor) + "at " + std::to_string(tick) + " tap tab\n", 160);
+		ASSERT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+		EXPECT_NE(r.out.find("Loaded state from slot 1 scene '_01.SCN'\n"), std::string::npos) << r.out;
+		EXPECT_NE(r.out.find("scene '_01.SCN' number 1"), std::string::npos) << r.out;
+		EXPECT_EQ(birdX(r.out), xAtSave);
+	}
+}
+
 TEST_F(SampleGameSlots, TheLoadKeyWithoutASlotLeavesTheGameRunning) {
 	const ChildResult r = run("at 1 press right\nat 5 tap tab\nat 11 release right\n", 12);
 	ASSERT_EQ(r.status, 0) << r.err;

@@ -244,7 +244,14 @@ void Game::updateKeysPressedTable() {
 	}
 	if (pi.save) {
 		pi.save = false;
-		saveState(_stateSlot);
+		// Half restored, the game would be saved with the slot's variables
+		// over the objects of the scene it leaves, and into the very file
+		// whose second part the switch is about to read.
+		if (_loadState) {
+			warning("Game state not saved: slot %d is being loaded", _stateSlot);
+		} else {
+			saveState(_stateSlot);
+		}
 	}
 	if (_gameOver && pi.enter) {
 		pi.enter = false;

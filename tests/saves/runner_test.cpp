@@ -70,6 +70,23 @@ TEST_F(SampleGameSlots, ALoadInTheTickTheHeroGoesIndoorsRestoresTheSavedGarden) 
 	}
 }
 
+TEST_F(SampleGameSlots, ASaveInTheTickOfALoadIsRefusedAndTheSlotStaysAsItWas) {
+	const char *saveAndMove = "at 0 tap backspace\n"
+		"at 1 press right\n"
+		"at 11 release right\n";
+	const ChildResult saved = run(saveAndMove, 1);
+	ASSERT_EQ(saved.status, 0) << saved.err;
+	const int xAtSave = birdX(saved.out);
+	const std::vector<uint8_t> slot = readBytes(work.file("corvane.001"));
+	ASSERT_FALSE(slot.empty());
+
+	const ChildResult r = run(std::string(saveAndMove) + "at 20 tap tab\nat 20 tap backspace\n", 30);
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(r.err.find("WARNING: Game state not saved: slot 1 is being loaded!"), std::string::npos) << r.err;
+	EXPECT_EQ(birdX(r.out), xAtSave) << "restored from a slot written during the load";
+	EXPECT_EQ(readBytes(work.file("corvane.001")), slot);
+}
+
 TEST_F(SampleGameSlots, TheLoadKeyWithoutASlotLeavesTheGameRunning) {
 	const ChildResult r = run("at 1 press right\nat 5 tap tab\nat 11 release right\n", 12);
 	ASSERT_EQ(r.status, 0) << r.err;

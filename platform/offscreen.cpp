@@ -142,8 +142,8 @@ static uint64_t word(const uint8 *p) {
 	return w;
 }
 
-// dst[j] = pal[indexes[j]] for n pixels, eight at a time: the loop's own
-// steps would otherwise cost as much as the look-ups.
+// The colours of n indexes, eight at a time: one at a time, the loop's own
+// steps cost as much as the look-ups.
 static void lookUp(uint32 *dst, const uint8 *indexes, const uint32 *pal, int n) {
 	int j = 0;
 	for (; j + 8 <= n; j += 8) {

@@ -60,7 +60,7 @@ struct Cinepak_Decoder {
 	// (CheckFailure), leaving the blocks decoded so far in the overlay.
 	void decode(const uint8 *data, uint32 dataSize);
 
-	// Write the 4x4 block whose top-left byte is dst, rows _yuvPitch apart.
+	// Writes the 4x4 block whose top-left byte is dst, rows _yuvPitch apart.
 	void decodeFrameV1(uint8 *dst, const Cinepak_PackedV1 &v) const;
 	void decodeFrameV4(uint8 *dst, const Cinepak_PackedV4 &a, const Cinepak_PackedV4 &b, const Cinepak_PackedV4 &c,
 		const Cinepak_PackedV4 &d) const;
@@ -72,7 +72,8 @@ struct Cinepak_Decoder {
 
 private:
 	const uint8 *_dataEnd;
-	// _vectors in the form the block writers use, always in step with it.
+	// _vectors in the form the block writers use, kept in step with it by
+	// every entry the stream loads: writing _vectors alone changes nothing drawn.
 	Cinepak_PackedV1 _packedV1[MAX_STRIPS][MAX_VECTORS];
 	Cinepak_PackedV4 _packedV4[MAX_STRIPS][MAX_VECTORS];
 	// The overlay byte of (_xPos, _yPos), kept by the block handlers.

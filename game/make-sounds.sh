@@ -12,33 +12,33 @@ dir="$1/wav"
 mkdir -p "$dir"
 command -v sox >/dev/null || exit 0
 
-# -D: no dither, so that silence stays silence and the files are the same
-# on every build.
+# -D: no dither, so that silence stays silence; -R: the noises from a fixed
+# seed. The files are then the same on every build.
 # The key goes into the bag: two high chimes, G6 then C7, 22050 Hz 16-bit
 # mono; each is made by a sox of its own, which the outer one joins.
-sox -D -q "|sox -D -n -r 22050 -c 1 -p synth 0.1 sine 1568 fade 0.005 0.1 0.06 vol 0.4" \
-	"|sox -D -n -r 22050 -c 1 -p synth 0.25 sine 2093 fade 0.005 0.25 0.2 vol 0.4" -b 16 "$dir/pickup.wav"
+sox -R -D -q "|sox -R -D -n -r 22050 -c 1 -p synth 0.1 sine 1568 fade 0.005 0.1 0.06 vol 0.4" \
+	"|sox -R -D -n -r 22050 -c 1 -p synth 0.25 sine 2093 fade 0.005 0.25 0.2 vol 0.4" -b 16 "$dir/pickup.wav"
 # The chest's lid creaks: a slow sawtooth falling in pitch, shaken by a fast
 # tremolo, 11025 Hz 8-bit mono.
-sox -D -q -n -r 11025 -c 1 -b 8 -e unsigned-integer "$dir/creak.wav" \
+sox -R -D -q -n -r 11025 -c 1 -b 8 -e unsigned-integer "$dir/creak.wav" \
 	synth 0.6 sawtooth 240-150 tremolo 28 80 fade 0.05 0.6 0.15 vol 0.35
 # The front door swings open: a low sweep, a little higher on the right,
 # 22050 Hz 16-bit stereo.
-sox -D -q -n -r 22050 -c 2 -b 16 "$dir/door.wav" \
+sox -R -D -q -n -r 22050 -c 2 -b 16 "$dir/door.wav" \
 	synth 0.4 sine 330-110 sine 350-120 fade 0.01 0.4 0.25 vol 0.4
 
 # The wasps sting: a harsh buzz rising, 22050 Hz 16-bit mono.
-sox -D -q -n -r 22050 -c 1 -b 16 "$dir/sting.wav" \
+sox -R -D -q -n -r 22050 -c 1 -b 16 "$dir/sting.wav" \
 	synth 0.35 sawtooth 420-640 tremolo 60 90 fade 0.01 0.35 0.1 vol 0.35
 # A stone leaves the stone-bow: a short whoosh of falling noise, 11025 Hz 8-bit.
-sox -D -q -n -r 11025 -c 1 -b 8 -e unsigned-integer "$dir/throw.wav" \
+sox -R -D -q -n -r 11025 -c 1 -b 8 -e unsigned-integer "$dir/throw.wav" \
 	synth 0.25 brownnoise highpass 800 fade 0.02 0.25 0.15 vol 0.4
 # The nest hits the ground: a low thump, 22050 Hz 16-bit mono.
-sox -D -q -n -r 22050 -c 1 -b 16 "$dir/thud.wav" \
+sox -R -D -q -n -r 22050 -c 1 -b 16 "$dir/thud.wav" \
 	synth 0.3 sine 90-40 fade 0 0.3 0.25 vol 0.45
 # The hero bites the apple: two short crunches of noise, 22050 Hz 16-bit.
-sox -D -q "|sox -D -n -r 22050 -c 1 -p synth 0.08 whitenoise lowpass 3000 fade 0 0.08 0.05 vol 0.3" \
-	"|sox -D -n -r 22050 -c 1 -p synth 0.12 whitenoise lowpass 2500 fade 0 0.12 0.08 vol 0.3" -b 16 "$dir/crunch.wav"
+sox -R -D -q "|sox -R -D -n -r 22050 -c 1 -p synth 0.08 whitenoise lowpass 3000 fade 0 0.08 0.05 vol 0.3" \
+	"|sox -R -D -n -r 22050 -c 1 -p synth 0.12 whitenoise lowpass 2500 fade 0 0.12 0.08 vol 0.3" -b 16 "$dir/crunch.wav"
 
 # The engine reads the format at offset 20 and the data at offset 44 and
 # refuses anything else: check that sox wrote exactly that layout.

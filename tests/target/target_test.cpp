@@ -103,11 +103,6 @@ INSTANTIATE_TEST_SUITE_P(Walks, TargetAgainstDesktop,
 	testing::Values(Walk{ "house", "house.txt", 330 }, Walk{ "owl", "owl.txt", 260 }, Walk{ "idle", "", 600 }),
 	[](const testing::TestParamInfo<Walk> &info) { return std::string(info.param.name); });
 
-// The sounds come from sox, which dithers with a fresh seed on every run.
-bool isSoxSound(const std::string &rel) {
-	return rel.compare(0, 4, "wav/") == 0;
-}
-
 // The data step of a device build runs the desktop's qxkit: it must write
 // what the target's own qxkit writes.
 TEST(TargetKit, TheSampleGameDataIsTheSameFileForFileOnBothMachines) {
@@ -118,15 +113,12 @@ TEST(TargetKit, TheSampleGameDataIsTheSameFileForFileOnBothMachines) {
 			continue;
 		}
 		const std::string rel = fs::relative(e.path(), kData).string();
-		if (isSoxSound(rel)) {
-			continue;
-		}
 		EXPECT_TRUE(readAll(e.path().string()) == readAll(desktop + "/" + rel)) << rel << " differs from the desktop's";
 		++files;
 	}
 	int desktopFiles = 0;
 	for (const fs::directory_entry &e : fs::recursive_directory_iterator(desktop)) {
-		desktopFiles += e.is_regular_file() && !isSoxSound(fs::relative(e.path(), desktop).string());
+		desktopFiles += e.is_regular_file();
 	}
 	EXPECT_EQ(files, desktopFiles);
 	EXPECT_GT(files, 20);

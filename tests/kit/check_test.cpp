@@ -186,6 +186,13 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 			}, nullptr, "",
 			{ "ERROR: Unexpected token 49 state 6!\n_01.SCN:10: near \"Enabel\"\n",
 				"ERROR: Unexpected token 49 state 0!\n_02.SCN:2: near \"Scren\"\n" } },
+		{ "a mistake in the ending scene, which no exit names",
+			[](Sources &s) {
+				s["scenes/END.SCN"] = s["scenes/_02.SCN"];
+				replace(s, "scenes/END.SCN", "SceneNumber 2", "SceneNumber 3");
+				replace(s, "scenes/END.SCN", "Screen", "Scren");
+			}, nullptr, "",
+			{ "ERROR: Unexpected token 49 state 0!\nEND.SCN:2: near \"Scren\"\n" } },
 		{ "an exit to a scene that is not there",
 			[](Sources &s) { replace(s, "scenes/_01.SCN", "2 _02.SCN", "2 _09.scn"); }, nullptr, "",
 			{ "ERROR: Unable to open '_09.SCN'!\n_01.SCN:7: near \"_09.scn\"\n" } },

@@ -288,6 +288,10 @@ void GameCheck::run() {
 		_g->_mixer->open();
 		_queue.push_back(_g->_startupScene);
 		_seenScenes.insert(upper(_g->_startupScene));
+		// No exit names the scene the final sequence goes to after its film.
+		if (_g->_fs.existFile("END.SCN") && _seenScenes.insert("END.SCN").second) {
+			_queue.push_back("END.SCN");
+		}
 		for (size_t i = 0; i < _queue.size(); ++i) {
 			checkScene(_queue[i]);
 		}

@@ -24,6 +24,13 @@ void writePicture(const std::string &path, const kit::Picture &pic) {
 	kit::writePng(path, pic);
 }
 
+// A scene's picture, whose index 0 is black as the engine shows it.
+kit::Picture scenePicture() {
+	kit::Picture pic = patternPicture(640, 480);
+	pic.palette[0] = { 0, 0, 0 };
+	return pic;
+}
+
 std::string textOf(const std::string &path) {
 	const Bytes b = kit::readFileBytes(path);
 	return std::string(b.begin(), b.end());
@@ -41,8 +48,8 @@ void writeTinyGame(const TempDir &dir) {
 		"..\\mov\\cat.mov\n"
 		"MoviesEnd\n"
 		"End\n");
-	writePicture(dir.file("src/pictures/room.png"), patternPicture(640, 480));
-	writePicture(dir.file("src/pictures/title.bmp.png"), patternPicture(640, 480));
+	writePicture(dir.file("src/pictures/room.png"), scenePicture());
+	writePicture(dir.file("src/pictures/title.bmp.png"), scenePicture());
 	writeText(dir.file("src/animations/cat.spr.txt"), "motion\nframe solid:4x4:3 0 0\nframe spot.png 0 0\n");
 	writePicture(dir.file("src/animations/own.png"), patternPicture(5, 3));
 	writeText(dir.file("src/animations/cat.mov.txt"),
@@ -54,7 +61,7 @@ void writeTinyGame(const TempDir &dir) {
 	writePicture(dir.file("src/bag/ball.png"), patternPicture(12, 10));
 	// The generator draws a picture and a frame the author's sprite set
 	// names, and writes a sprite set that names one of the author's frames.
-	writePicture(dir.file("src/drawings/drawn.png"), patternPicture(640, 480));
+	writePicture(dir.file("src/drawings/drawn.png"), scenePicture());
 	writePicture(dir.file("src/drawings/spot.png"), patternPicture(2, 2));
 	writeText(dir.file("src/make-extra.sh"),
 		"set -e\n"
@@ -89,8 +96,8 @@ TEST(GameBuild, EverySourceBecomesTheDataFileItsFolderNames) {
 		bytesOf("SceneNumber 1\r\nScreen ..\\wgp\\room.wgp\r\nMovies\r\n..\\mov\\cat.mov\r\nMoviesEnd\r\nEnd\r\n"));
 	EXPECT_EQ(kit::readFileBytes(data + "dlg/cat.dlg"), bytesOf("line one\r\nline two\r\n"))
 		<< "a line that already ends in CR LF keeps one CR";
-	EXPECT_EQ(kit::readFileBytes(data + "wgp/room.wgp"), kit::writeWgp(patternPicture(640, 480)));
-	EXPECT_EQ(kit::readFileBytes(data + "wgp/title.bmp"), kit::writeBmp(patternPicture(640, 480)));
+	EXPECT_EQ(kit::readFileBytes(data + "wgp/room.wgp"), kit::writeWgp(scenePicture()));
+	EXPECT_EQ(kit::readFileBytes(data + "wgp/title.bmp"), kit::writeBmp(scenePicture()));
 	kit::SpriteSet cat;
 	cat.motions.resize(1);
 	cat.motions[0].frames.resize(2);
@@ -105,7 +112,7 @@ TEST(GameBuild, EverySourceBecomesTheDataFileItsFolderNames) {
 	made.motions[0].frames[0].xPos = 1;
 	made.motions[0].frames[0].yPos = 2;
 	EXPECT_EQ(kit::readFileBytes(data + "mov/made.spr"), kit::writeSpr(made)) << "a generated source finds the author's frame";
-	EXPECT_EQ(kit::readFileBytes(data + "wgp/drawn.wgp"), kit::writeWgp(patternPicture(640, 480)));
+	EXPECT_EQ(kit::readFileBytes(data + "wgp/drawn.wgp"), kit::writeWgp(scenePicture()));
 	EXPECT_EQ(kit::readFileBytes(data + "mov/cat.mov"),
 		kit::writeMov(kit::loadAnimationSource(dir.file("src/animations/cat.mov.txt"))));
 	EXPECT_EQ(kit::readFileBytes(data + "wgp/cat-face.spr"),

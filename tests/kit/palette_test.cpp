@@ -1,5 +1,6 @@
 // Pictures whose index 0 is not black, and frames drawn in the colours of
 // the picture they are shown on.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "kit_fixtures.h"
@@ -78,6 +79,16 @@ TEST(PicturePalette, IndexZeroThatIsNotBlackIsWarnedOf) {
 		EXPECT_EQ(black.status, 0) << black.err;
 		EXPECT_EQ(black.err, "");
 	}
+	// A game's build passes the warning on, and still builds the picture.
+	std::filesystem::create_directories(dir.file("src/pictures"));
+	kit::writePng(dir.file("src/pictures/grey0.png"), picture(2, 1, { { 0, { 9, 9, 9 } }, { 1, kRed } }, { 0, 1 }));
+	kit::writePng(dir.file("src/pictures/black0.png"), picture(2, 1, { { 1, kRed } }, { 0, 1 }));
+	const RunResult built = runQxkit("build src data music", dir.path);
+	EXPECT_EQ(built.status, 0) << built.err;
+	EXPECT_NE(built.err.find("qxkit build: warning: 'src/pictures/grey0.png': palette index 0 is (9,9,9), but the engine "
+		"always shows index 0 as black\n"), std::string::npos) << built.err;
+	EXPECT_EQ(built.err.find("black0.png"), std::string::npos) << built.err;
+	EXPECT_TRUE(std::filesystem::exists(dir.file("data/wgp/grey0.wgp")));
 }
 
 } // namespace

@@ -65,6 +65,8 @@ struct BuildRule {
 	const char *outDir;
 	const char *outSuffix;
 	void (*build)(const std::string &source, const std::string &out);
+	// What the single command of the kind warns of, when it warns.
+	std::vector<std::string> (*warnings)(const std::string &source);
 };
 
 void buildDefaultWgp(const std::string &png, const std::string &out) {
@@ -86,15 +88,15 @@ std::string filmName(const std::string &name) {
 }
 
 const BuildRule kBuildRules[] = {
-	{ "scenes", ".scn", "SCN", nullptr, buildCrlfText },
-	{ "pictures", ".bmp.png", "wgp", ".bmp", buildBmp },
-	{ "pictures", ".png", "wgp", ".wgp", buildDefaultWgp },
-	{ "animations", ".spr.txt", "mov", ".spr", buildSpr },
-	{ "animations", ".mov.txt", "mov", ".mov", buildMov },
-	{ "dialogue", ".dlg", "dlg", nullptr, buildCrlfText },
-	{ "dialogue", ".spr.txt", "wgp", ".spr", buildSpr },
-	{ "bag", ".png", "bag", ".ico", buildIcon },
-	{ "films", "", "DATA", ".AVI", buildDefaultFilm },
+	{ "scenes", ".scn", "SCN", nullptr, buildCrlfText, nullptr },
+	{ "pictures", ".bmp.png", "wgp", ".bmp", buildBmp, pictureWarnings },
+	{ "pictures", ".png", "wgp", ".wgp", buildDefaultWgp, pictureWarnings },
+	{ "animations", ".spr.txt", "mov", ".spr", buildSpr, nullptr },
+	{ "animations", ".mov.txt", "mov", ".mov", buildMov, nullptr },
+	{ "dialogue", ".dlg", "dlg", nullptr, buildCrlfText, nullptr },
+	{ "dialogue", ".spr.txt", "wgp", ".spr", buildSpr, nullptr },
+	{ "bag", ".png", "bag", ".ico", buildIcon, nullptr },
+	{ "films", "", "DATA", ".AVI", buildDefaultFilm, nullptr },
 };
 
 // Folders whose every file should be a source: anything else there is
@@ -241,7 +243,13 @@ private:
 			} else if (rule->outSuffix) {
 				outName = name.substr(0, name.size() - strlen(rule->suffix)) + rule->outSuffix;
 			}
-			attempt([&] { rule->build(src, _dataDir + "/" + rule->outDir + "/" + outName); });
+			attempt([&] {
+				rule->build(src, _dataDir + "/" + rule->outDir + "/" + outName);
+				if (rule->warnings) {
+					const std::vector<std::string> w = rule->warnings(src);
+					_result.warnings.insert(_result.warnings.end(), w.begin(), w.end());
+				}
+			});
 		}
 	}
 

@@ -264,6 +264,15 @@ void OffscreenPicture::resolveRange(int y, int from, int to, const uint32 *pal, 
 	uint8 *marks = _darkened + base;
 	uint32 *dst = _offscreen + base;
 	const uint64_t same = darkened ? kAllBytesOne : 0;
+	// Pixel by pixel, where the marks differ among themselves.
+	auto resolveEach = [&](int first, int end) {
+		for (int k = first; k < end; ++k) {
+			if (marks[k] != darkened) {
+				dst[k] = pal[indexes[k]];
+				marks[k] = darkened;
+			}
+		}
+	};
 	int j = from;
 	// Eight marks at a time: a word with no mark equal to `darkened` draws
 	// all its pixels, one with every mark equal none of them.
@@ -277,19 +286,9 @@ void OffscreenPicture::resolveRange(int y, int from, int to, const uint32 *pal, 
 			memcpy(marks + j, &same, 8);
 			continue;
 		}
-		for (int k = j; k < j + 8; ++k) {
-			if (marks[k] != darkened) {
-				dst[k] = pal[indexes[k]];
-				marks[k] = darkened;
-			}
-		}
+		resolveEach(j, j + 8);
 	}
-	for (; j < to; ++j) {
-		if (marks[j] != darkened) {
-			dst[j] = pal[indexes[j]];
-			marks[j] = darkened;
-		}
-	}
+	resolveEach(j, to);
 }
 
 void OffscreenPicture::darkenKnownRow(int y, int x, int w, const uint32 *darkPal) {

@@ -15,8 +15,14 @@ enum InputTarget {
 	kInputEnter,
 	kInputQuit,
 	kInputLoad,
-	kInputSave
+	kInputSave,
+	kInputLeftButton,
+	kInputRightButton,
+	kInputTargetCount
 };
+
+// The record keeps one bit per target for presses not yet seen by a frame.
+static_assert(kInputTargetCount <= 32, "input targets exceed the record's latch bits");
 
 // A press raises `press`, a release lowers `release`. The names cross on
 // purpose: the handheld's buttons carry the engine's meaning of each field,
@@ -90,37 +96,105 @@ void setInput(PlayerInput *pi, bool *quit, uint8 target, bool value) {
 	case kInputSave:
 		pi->save = value;
 		break;
+	case kInputLeftButton:
+		pi->leftMouseButton = value;
+		break;
+	case kInputRightButton:
+		pi->rightMouseButton = value;
+		break;
 	default:
 		break;
 	}
 }
 
+uint32 targetBit(uint8 target) {
+	return 1u << target;
+}
+
+void pressTarget(PlayerInput *pi, bool *quit, uint8 target) {
+	if (target == kInputNone) {
+		return;
+	}
+	setInput(pi, quit, target, true);
+	pi->unseenPresses |= targetBit(target);
+	pi->deferredReleases &= ~targetBit(target);
+}
+
+// A consumer that cleared the flag meanwhile has acted on the press: the
+// deferred release then lowers a flag that is down already.
+void releaseTarget(PlayerInput *pi, bool *quit, uint8 target) {
+	if (target == kInputNone) {
+		return;
+	}
+	if (pi->unseenPresses & targetBit(target)) {
+		pi->deferredReleases |= targetBit(target);
+	} else {
+		setInput(pi, quit, target, false);
+	}
+}
+
+bool insidePicture(int x, int y) {
+	return x >= 0 && x < kPictureWidth && y >= 0 && y < kPictureHeight;
+}
+
 } // namespace
+
+int screenToPictureX(int x) {
+	return (x - kPictureLeft) * 2;
+}
+
+int screenToPictureY(int y) {
+	return y * 2;
+}
 
 void applyKeyEvent(PlayerInput *pi, bool *quit, int sym, bool pressed) {
 	for (unsigned i = 0; i < ARRAYSIZE(kKeyBindings); ++i) {
 		const KeyBinding &binding = kKeyBindings[i];
 		if (binding.sym == sym) {
 			if (pressed) {
-				setInput(pi, quit, binding.press, true);
+				pressTarget(pi, quit, binding.press);
 			} else {
-				setInput(pi, quit, binding.release, false);
+				releaseTarget(pi, quit, binding.release);
 			}
 			return;
 		}
 	}
 }
 
-void applyMouseMotion(PlayerInput *pi, int x, int y) {
+void applyPictureMotion(PlayerInput *pi, int x, int y) {
 	pi->mouseX = x;
 	pi->mouseY = y;
 }
 
-void applyMouseButton(PlayerInput *pi, int button, bool pressed, int x, int y) {
+void applyPictureButton(PlayerInput *pi, int button, bool pressed, int x, int y) {
+	applyPictureMotion(pi, x, y);
+	uint8 target = kInputNone;
 	if (button == 1) {
-		pi->leftMouseButton = pressed;
+		target = kInputLeftButton;
 	} else if (button == 3) {
-		pi->rightMouseButton = pressed;
+		target = kInputRightButton;
 	}
-	applyMouseMotion(pi, x, y);
+	if (!pressed) {
+		releaseTarget(pi, 0, target);
+	} else if (insidePicture(x, y)) {
+		pressTarget(pi, 0, target);
+	}
+}
+
+void applyMouseMotion(PlayerInput *pi, int x, int y) {
+	applyPictureMotion(pi, screenToPictureX(x), screenToPictureY(y));
+}
+
+void applyMouseButton(PlayerInput *pi, int button, bool pressed, int x, int y) {
+	applyPictureButton(pi, button, pressed, screenToPictureX(x), screenToPictureY(y));
+}
+
+void settleInput(PlayerInput *pi, bool *quit) {
+	for (uint8 target = kInputNone + 1; target < kInputTargetCount; ++target) {
+		if (pi->deferredReleases & targetBit(target)) {
+			setInput(pi, quit, target, false);
+		}
+	}
+	pi->unseenPresses = 0;
+	pi->deferredReleases = 0;
 }

@@ -24,12 +24,20 @@ struct PlayerInput {
 	bool escape;
 	bool leftMouseButton;
 	bool rightMouseButton;
+	// In the 640x480 picture's coordinates, whatever the screen: left of the
+	// picture x is negative, right of it 640 or more.
 	int mouseX;
 	int mouseY;
 	bool save;
 	bool load;
 	int stateSlot;
 	bool fastMode;
+	// A press and its release can both arrive before any frame is shown: the
+	// release then waits for the next shown frame (settleInput), so the
+	// press is held for one tick instead of never. One bit per input target
+	// of platform/input_map.cpp; only the input map reads or writes them.
+	uint32 unseenPresses;
+	uint32 deferredReleases;
 };
 
 struct SystemStub {

@@ -1,4 +1,5 @@
 #include <cstring>
+#include "platform/game_icon.h"
 #include "platform/input_map.h"
 #include "platform/systemstub_sdl.h"
 #include "startup/util.h"
@@ -28,9 +29,11 @@ SystemStub_SDL::SystemStub_SDL()
 }
 
 bool SystemStub_SDL::init(const char *title, int w, int h) {
-	(void)title;
 	SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
-	SDL_ShowCursor(SDL_DISABLE);
+	SDL_ShowCursor(kShowsPointer ? SDL_ENABLE : SDL_DISABLE);
+	// A window manager reads both when the window is made: before the video mode.
+	SDL_WM_SetCaption(title, title);
+	setWindowIcon();
 	_quit = false;
 	memset(&_pi, 0, sizeof(_pi));
 	const bool pictureReady = _picture.create(w, h);
@@ -51,6 +54,27 @@ bool SystemStub_SDL::init(const char *title, int w, int h) {
 	}
 	_soundSampleRate = 0;
 	return ready;
+}
+
+void SystemStub_SDL::setWindowIcon() {
+	uint32 pixels[kGameIconSize * kGameIconSize];
+	// SDL would reach for a video driver that is not there.
+	if (!SDL_WasInit(SDL_INIT_VIDEO) || !decodeGameIcon(pixels)) {
+		return;
+	}
+	SDL_Surface *icon = SDL_CreateRGBSurface(SDL_SWSURFACE, kGameIconSize, kGameIconSize, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+	if (!icon) {
+		return;
+	}
+	if (SDL_LockSurface(icon) == 0) {
+		for (int y = 0; y < kGameIconSize; ++y) {
+			memcpy((uint8 *)icon->pixels + y * icon->pitch, pixels + y * kGameIconSize, kGameIconSize * 4);
+		}
+		SDL_UnlockSurface(icon);
+		// SDL makes its own copy for the window.
+		SDL_WM_SetIcon(icon, 0);
+	}
+	SDL_FreeSurface(icon);
 }
 
 void SystemStub_SDL::setScreenDisplay() {
@@ -109,6 +133,7 @@ void SystemStub_SDL::darkenRect(int x, int y, int w, int h) {
 }
 
 void SystemStub_SDL::updateScreen() {
+	settleInput(&_pi, &_quit);
 	if (!_screen || !_picture.isReady()) {
 		return;
 	}
@@ -150,6 +175,7 @@ void SystemStub_SDL::unlockYUV() {
 	if (!_yuv || !_yuvLocked) {
 		return;
 	}
+	settleInput(&_pi, &_quit);
 	SDL_UnlockYUVOverlay(_yuv);
 	_yuvLocked = false;
 	int x, y, w, h;

@@ -16,6 +16,14 @@ struct SystemStub_SDL : SystemStub {
 		kVideoSurfaceDepth = 32
 	};
 
+#ifdef QX_HANDHELD
+	// The handheld has buttons and no pointing device: a pointer would only
+	// hide a piece of the picture.
+	static const bool kShowsPointer = false;
+#else
+	static const bool kShowsPointer = true;
+#endif
+
 	// The palette picture in display pixels, its dirty rectangles and palette.
 	OffscreenPicture _picture;
 	// The 320x240 32-bit screen handed out by the video mode; not owned.
@@ -58,6 +66,8 @@ private:
 	// Sets the video mode; leaves _screen null when it fails or the surface
 	// cannot hold the half-size picture in 32-bit pixels.
 	void setScreenDisplay();
+	// The game's icon for the window; a window without one is no fault.
+	void setWindowIcon();
 	void handleEvent(const SDL_Event &ev, bool *paused);
 };
 

@@ -119,8 +119,8 @@ TEST_F(MainLoop, FastModeWaitsOneStepPerTick) {
 
 TEST_F(MainLoop, InputIsPolledInTenMillisecondSteps) {
 	start();
-	// A press 20 ms into the wait is seen by the next tick; its release 20 ms
-	// later, still inside the same wait, is seen too.
+	// A press 20 ms into the wait is seen by the next tick even though its
+	// release came 20 ms later, inside the same wait: held for that one tick.
 	atFrame[1] = [&]() {
 		rig->stub.scheduleKey(20, kKeyLAlt, true);
 		rig->stub.scheduleKey(40, kKeyLAlt, false);
@@ -134,7 +134,7 @@ TEST_F(MainLoop, InputIsPolledInTenMillisecondSteps) {
 	atFrame[4] = [&]() { enterKey.push_back(g->_keysPressed[13]); };
 	lastFrame = 4;
 	run();
-	EXPECT_EQ(enterKey, (std::vector<int>{ 0, 0, 1 }));
+	EXPECT_EQ(enterKey, (std::vector<int>{ 1, 0, 1 }));
 }
 
 TEST_F(MainLoop, ARequestedSwitchSkipsThatTicksUpdateAndWait) {

@@ -42,7 +42,8 @@ TEST(HeadlessStub, ScriptedEventsApplyInOrderOnceTheirTimeHasCome) {
 	stub.init("t", 640, 480);
 	stub.scheduleKey(20, kKeyLeft, true);
 	stub.scheduleKey(10, kKeyUp, true);
-	// Same time as the press: applied after it, so the flag ends lowered.
+	// Same time as the press: applied after it, so the flag is lowered at
+	// the next shown frame (a press is never lost between two frames).
 	stub.scheduleKey(20, kKeyLeft, false);
 	stub.scheduleKey(30, kKeyBackspace, true);
 	stub.scheduleMouseButton(30, 3, true, 17, 23);
@@ -57,6 +58,8 @@ TEST(HeadlessStub, ScriptedEventsApplyInOrderOnceTheirTimeHasCome) {
 
 	stub.sleep(10);
 	stub.processEvents();
+	EXPECT_EQ(PlayerInput::DIR_UP | PlayerInput::DIR_LEFT, stub._pi.dirMask);
+	stub.updateScreen();
 	EXPECT_EQ(PlayerInput::DIR_UP, stub._pi.dirMask);
 	EXPECT_FALSE(stub._pi.save);
 

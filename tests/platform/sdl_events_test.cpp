@@ -90,6 +90,7 @@ struct KeyCase {
 class KeyMappingTest : public SdlEventsTest, public ::testing::WithParamInterface<KeyCase> {
 };
 
+// Held across a shown frame, as a player holds a key: the release lowers the field at once.
 TEST_P(KeyMappingTest, PressAndReleaseDriveTheMappedField) {
 	const KeyCase &c = GetParam();
 	Expected e;
@@ -97,6 +98,8 @@ TEST_P(KeyMappingTest, PressAndReleaseDriveTheMappedField) {
 	_stub.processEvents();
 	c.afterPress(e);
 	EXPECT_EQ(describe(e.pi, e.quit), state()) << "after the press";
+	_stub.updateScreen();
+	EXPECT_EQ(describe(e.pi, e.quit), state()) << "after a frame";
 	pushKey(c.sym, false);
 	_stub.processEvents();
 	c.afterRelease(e);
@@ -125,25 +128,90 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyMappingTest, ::testing::Values(
 
 TEST_F(SdlEventsTest, EscapeReleaseDropsTheLifeBarToggle) {
 	pushKey(SDLK_SPACE, true);
+	_stub.processEvents();
+	_stub.updateScreen();
 	pushKey(SDLK_ESCAPE, false);
 	_stub.processEvents();
 	Expected e;
 	EXPECT_EQ(describe(e.pi, e.quit), state());
 }
 
-TEST_F(SdlEventsTest, PressAndReleaseBetweenTwoCallsLeaveOnlyTheLatchedFlags) {
-	const SDLKey keys[] = { SDLK_RETURN, SDLK_SPACE, SDLK_LSHIFT, SDLK_LCTRL, SDLK_LALT, SDLK_LEFT,
-		SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_TAB, SDLK_BACKSPACE, SDLK_ESCAPE };
-	for (SDLKey k : keys) {
+const SDLKey kMappedKeys[] = { SDLK_RETURN, SDLK_SPACE, SDLK_LSHIFT, SDLK_LCTRL, SDLK_LALT, SDLK_LEFT,
+	SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_TAB, SDLK_BACKSPACE, SDLK_ESCAPE };
+
+// The fields of every mapped key pressed at once, with the quit flag.
+Expected everyKeyPressed() {
+	Expected e;
+	e.pi.dirMask = PlayerInput::DIR_UP | PlayerInput::DIR_DOWN | PlayerInput::DIR_LEFT | PlayerInput::DIR_RIGHT;
+	e.pi.enter = e.pi.space = e.pi.shift = e.pi.ctrl = e.pi.tab = true;
+	e.pi.save = e.pi.load = true;
+	e.quit = true;
+	return e;
+}
+
+TEST_F(SdlEventsTest, ATapInOnePollIsHeldUntilTheNextFrameIsShownOnce) {
+	for (SDLKey k : kMappedKeys) {
 		pushKey(k, true);
 		pushKey(k, false);
 	}
 	_stub.processEvents();
-	Expected e;
-	e.pi.save = true;
-	e.pi.load = true;
+	Expected e = everyKeyPressed();
+	EXPECT_EQ(describe(e.pi, e.quit), state()) << "seen by the next tick";
+	// More polls before the frame: still held.
+	_stub.processEvents();
+	EXPECT_EQ(describe(e.pi, e.quit), state()) << "after a second poll";
+	_stub.updateScreen();
+	e = Expected();
+	e.pi.save = e.pi.load = true;
 	e.quit = true;
-	EXPECT_EQ(describe(e.pi, e.quit), state());
+	EXPECT_EQ(describe(e.pi, e.quit), state()) << "after the frame: only the latched flags";
+	_stub.updateScreen();
+	EXPECT_EQ(describe(e.pi, e.quit), state()) << "once only";
+}
+
+TEST_F(SdlEventsTest, ATapInPollsOfOneWaitIsHeldToo) {
+	pushKey(SDLK_LALT, true);
+	_stub.processEvents();
+	pushKey(SDLK_LALT, false);
+	_stub.processEvents();
+	EXPECT_TRUE(_stub._pi.enter);
+	_stub.updateScreen();
+	EXPECT_FALSE(_stub._pi.enter);
+}
+
+TEST_F(SdlEventsTest, AConsumerThatActedOnATapDoesNotSeeItAgain) {
+	pushKey(SDLK_RETURN, true);
+	pushKey(SDLK_RETURN, false);
+	_stub.processEvents();
+	ASSERT_TRUE(_stub._pi.tab);
+	_stub._pi.tab = false;
+	_stub.processEvents();
+	_stub.updateScreen();
+	_stub.processEvents();
+	EXPECT_FALSE(_stub._pi.tab);
+}
+
+TEST_F(SdlEventsTest, APressAfterATapInTheSamePollStaysHeld) {
+	pushKey(SDLK_RIGHT, true);
+	pushKey(SDLK_RIGHT, false);
+	pushKey(SDLK_RIGHT, true);
+	_stub.processEvents();
+	_stub.updateScreen();
+	EXPECT_EQ(PlayerInput::DIR_RIGHT, _stub._pi.dirMask);
+	pushKey(SDLK_RIGHT, false);
+	_stub.processEvents();
+	EXPECT_EQ(0, _stub._pi.dirMask) << "its press was seen by a frame: released at once";
+}
+
+TEST_F(SdlEventsTest, AFilmFrameShownSettlesATapLikeAPicture) {
+	_stub.setYUV(true, 64, 48);
+	pushKey(SDLK_LEFT, true);
+	pushKey(SDLK_LEFT, false);
+	_stub.processEvents();
+	EXPECT_EQ(PlayerInput::DIR_LEFT, _stub._pi.dirMask);
+	ASSERT_NE(nullptr, _stub.lockYUV(0));
+	_stub.unlockYUV();
+	EXPECT_EQ(0, _stub._pi.dirMask);
 }
 
 TEST_F(SdlEventsTest, TwoDirectionsHeldTogetherAndOneReleased) {
@@ -151,6 +219,7 @@ TEST_F(SdlEventsTest, TwoDirectionsHeldTogetherAndOneReleased) {
 	pushKey(SDLK_UP, true);
 	_stub.processEvents();
 	EXPECT_EQ(PlayerInput::DIR_LEFT | PlayerInput::DIR_UP, _stub._pi.dirMask);
+	_stub.updateScreen();
 	pushKey(SDLK_LEFT, false);
 	_stub.processEvents();
 	EXPECT_EQ(PlayerInput::DIR_UP, _stub._pi.dirMask);
@@ -162,6 +231,7 @@ TEST_F(SdlEventsTest, ConsumedFlagStaysClearedWhileTheKeyIsHeld) {
 	ASSERT_TRUE(_stub._pi.tab);
 	_stub._pi.tab = false;
 	_stub.processEvents();
+	_stub.updateScreen();
 	EXPECT_FALSE(_stub._pi.tab);
 	pushKey(SDLK_RETURN, false);
 	pushKey(SDLK_RETURN, true);
@@ -169,41 +239,90 @@ TEST_F(SdlEventsTest, ConsumedFlagStaysClearedWhileTheKeyIsHeld) {
 	EXPECT_TRUE(_stub._pi.tab);
 }
 
+// Points of the 400x240 screen, where the picture is shown at half size from x = 40.
+struct PointerCase {
+	int screenX, screenY;
+	int pictureX, pictureY;
+	bool onPicture;
+};
+
+TEST_F(SdlEventsTest, ThePointerIsTakenInThePicturesCoordinatesAndTheBarsHoldNoClick) {
+	const PointerCase cases[] = {
+		{ 40, 0, 0, 0, true },
+		{ 200, 120, 320, 240, true },
+		{ 359, 239, 638, 478, true },
+		{ 190, 68, 300, 136, true },
+		{ 39, 100, -2, 200, false },
+		{ 0, 0, -80, 0, false },
+		{ 360, 10, 640, 20, false },
+		{ 399, 239, 718, 478, false },
+	};
+	for (const PointerCase &c : cases) {
+		SCOPED_TRACE(testing::Message() << "screen " << c.screenX << "," << c.screenY);
+		memset(&_stub._pi, 0, sizeof(_stub._pi));
+		pushMotion(c.screenX, c.screenY);
+		_stub.processEvents();
+		EXPECT_EQ(c.pictureX, _stub._pi.mouseX);
+		EXPECT_EQ(c.pictureY, _stub._pi.mouseY);
+		pushButton(1, true, c.screenX, c.screenY);
+		pushButton(3, true, c.screenX, c.screenY);
+		_stub.processEvents();
+		EXPECT_EQ(c.onPicture, _stub._pi.leftMouseButton);
+		EXPECT_EQ(c.onPicture, _stub._pi.rightMouseButton);
+		EXPECT_EQ(c.pictureX, _stub._pi.mouseX);
+		EXPECT_EQ(c.pictureY, _stub._pi.mouseY);
+		_stub.updateScreen();
+		pushButton(1, false, c.screenX, c.screenY);
+		pushButton(3, false, c.screenX, c.screenY);
+		_stub.processEvents();
+	}
+}
+
 TEST_F(SdlEventsTest, PointerMotionAndButtonsOneAndThree) {
 	pushMotion(123, 45);
 	_stub.processEvents();
-	EXPECT_EQ(123, _stub._pi.mouseX);
-	EXPECT_EQ(45, _stub._pi.mouseY);
+	EXPECT_EQ(166, _stub._pi.mouseX);
+	EXPECT_EQ(90, _stub._pi.mouseY);
 
-	pushButton(1, true, 10, 20);
-	pushButton(3, true, 30, 40);
+	pushButton(1, true, 50, 20);
+	pushButton(3, true, 60, 40);
 	_stub.processEvents();
 	EXPECT_TRUE(_stub._pi.leftMouseButton);
 	EXPECT_TRUE(_stub._pi.rightMouseButton);
-	EXPECT_EQ(30, _stub._pi.mouseX);
-	EXPECT_EQ(40, _stub._pi.mouseY);
+	EXPECT_EQ(40, _stub._pi.mouseX);
+	EXPECT_EQ(80, _stub._pi.mouseY);
+	_stub.updateScreen();
 
-	pushButton(1, false, 50, 60);
+	pushButton(1, false, 70, 60);
 	_stub.processEvents();
 	EXPECT_FALSE(_stub._pi.leftMouseButton);
 	EXPECT_TRUE(_stub._pi.rightMouseButton);
-	EXPECT_EQ(50, _stub._pi.mouseX);
-	pushButton(3, false, 51, 61);
+	EXPECT_EQ(60, _stub._pi.mouseX);
+	pushButton(3, false, 71, 61);
 	_stub.processEvents();
 	EXPECT_FALSE(_stub._pi.rightMouseButton);
+}
+
+TEST_F(SdlEventsTest, AClickInOnePollIsSeenByTheNextTick) {
+	pushButton(1, true, 100, 100);
+	pushButton(1, false, 100, 100);
+	_stub.processEvents();
+	EXPECT_TRUE(_stub._pi.leftMouseButton);
+	_stub.updateScreen();
+	EXPECT_FALSE(_stub._pi.leftMouseButton);
 }
 
 TEST_F(SdlEventsTest, MiddleButtonOnlyMovesThePointer) {
 	pushButton(2, true, 77, 88);
 	_stub.processEvents();
 	Expected e;
-	e.pi.mouseX = 77;
-	e.pi.mouseY = 88;
+	e.pi.mouseX = 74;
+	e.pi.mouseY = 176;
 	EXPECT_EQ(describe(e.pi, e.quit), state());
 	pushButton(2, false, 78, 89);
 	_stub.processEvents();
-	e.pi.mouseX = 78;
-	e.pi.mouseY = 89;
+	e.pi.mouseX = 76;
+	e.pi.mouseY = 178;
 	EXPECT_EQ(describe(e.pi, e.quit), state());
 }
 

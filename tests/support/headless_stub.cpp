@@ -89,6 +89,7 @@ void HeadlessStub::darkenRect(int x, int y, int w, int h) {
 }
 
 void HeadlessStub::updateScreen() {
+	settleInput(&_pi, &_quit);
 	if (_picture.isReady()) {
 		_picture.present((uint8 *)_device.data(), (_picture._screenW / 2) * 4);
 		memcpy(_presented.data(), _picture._offscreen, _presented.size() * 4);
@@ -191,6 +192,7 @@ void HeadlessStub::unlockYUV() {
 	if (!_yuvExists || !_yuvLocked) {
 		return;
 	}
+	settleInput(&_pi, &_quit);
 	_yuvLocked = false;
 	_displayedOverlay = _yuvPixels;
 	_displayedW = _yuvW;
@@ -244,10 +246,10 @@ void HeadlessStub::processEvents() {
 			applyKeyEvent(&_pi, &_quit, ev.code, ev.pressed);
 			break;
 		case kEventMotion:
-			applyMouseMotion(&_pi, ev.x, ev.y);
+			applyPictureMotion(&_pi, ev.x, ev.y);
 			break;
 		case kEventButton:
-			applyMouseButton(&_pi, ev.code, ev.pressed, ev.x, ev.y);
+			applyPictureButton(&_pi, ev.code, ev.pressed, ev.x, ev.y);
 			break;
 		case kEventQuit:
 			_quit = true;

@@ -79,6 +79,7 @@ public:
 	void scheduleKey(uint32 atMs, int sym, bool pressed);
 	// A press at `atMs` and its release at `releaseMs`.
 	void scheduleKeyTap(uint32 atMs, uint32 releaseMs, int sym);
+	// The pointer in the 640x480 picture's coordinates (no screen lies between).
 	void scheduleMouseMotion(uint32 atMs, int x, int y);
 	void scheduleMouseButton(uint32 atMs, int button, bool pressed, int x, int y);
 	// Raises _quit, like the window's close request.

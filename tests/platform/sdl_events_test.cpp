@@ -7,35 +7,6 @@
 
 namespace {
 
-void pushKey(SDLKey sym, bool pressed) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
-	ev.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-	ev.key.keysym.sym = sym;
-	ASSERT_EQ(0, SDL_PushEvent(&ev));
-}
-
-void pushButton(int button, bool pressed, int x, int y) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-	ev.button.button = (Uint8)button;
-	ev.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-	ev.button.x = (Uint16)x;
-	ev.button.y = (Uint16)y;
-	ASSERT_EQ(0, SDL_PushEvent(&ev));
-}
-
-void pushMotion(int x, int y) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = SDL_MOUSEMOTION;
-	ev.motion.x = (Uint16)x;
-	ev.motion.y = (Uint16)y;
-	ASSERT_EQ(0, SDL_PushEvent(&ev));
-}
-
 void pushFocus(Uint8 state, bool gained) {
 	SDL_Event ev;
 	memset(&ev, 0, sizeof(ev));
@@ -478,6 +449,24 @@ TEST_F(SdlEventsTest, SleepWaitsAndANegativeDurationReturnsAtOnce) {
 	_stub.sleep(-5);
 	// Not the weeks an unsigned delay of -5 would be.
 	EXPECT_LT(_stub.getTimeStamp() - slept, 1000u);
+}
+
+} // namespace
+
+namespace {
+
+// The handheld has no pointing device; a desktop player needs to see the pointer.
+TEST_F(SdlEventsTest, TheWindowIsTitledAndThePointerShownOnlyOffTheHandheld) {
+	char *title = 0;
+	char *iconTitle = 0;
+	SDL_WM_GetCaption(&title, &iconTitle);
+	ASSERT_NE(nullptr, title);
+	EXPECT_STREQ("Corvane Velmorth", title);
+#ifdef QX_HANDHELD
+	EXPECT_EQ(SDL_DISABLE, SDL_ShowCursor(SDL_QUERY));
+#else
+	EXPECT_EQ(SDL_ENABLE, SDL_ShowCursor(SDL_QUERY));
+#endif
 }
 
 } // namespace

@@ -76,6 +76,37 @@ inline void expectImage(const RgbImage &expected, const RgbImage &actual, const 
 	EXPECT_TRUE(compareImages(expected, actual, name, &report)) << report;
 }
 
+// Real events into SDL's queue, as a driver puts them there; the pointer's
+// position is the screen's.
+inline void pushKey(SDLKey sym, bool pressed) {
+	SDL_Event ev;
+	memset(&ev, 0, sizeof(ev));
+	ev.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+	ev.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+	ev.key.keysym.sym = sym;
+	ASSERT_EQ(0, SDL_PushEvent(&ev));
+}
+
+inline void pushButton(int button, bool pressed, int x, int y) {
+	SDL_Event ev;
+	memset(&ev, 0, sizeof(ev));
+	ev.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+	ev.button.button = (Uint8)button;
+	ev.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+	ev.button.x = (Uint16)x;
+	ev.button.y = (Uint16)y;
+	ASSERT_EQ(0, SDL_PushEvent(&ev));
+}
+
+inline void pushMotion(int x, int y) {
+	SDL_Event ev;
+	memset(&ev, 0, sizeof(ev));
+	ev.type = SDL_MOUSEMOTION;
+	ev.motion.x = (Uint16)x;
+	ev.motion.y = (Uint16)y;
+	ASSERT_EQ(0, SDL_PushEvent(&ev));
+}
+
 class SdlStubTest : public ::testing::Test {
 protected:
 	SystemStub_SDL _stub;

@@ -414,8 +414,9 @@ struct Game {
 
 	// lifecycle and main loop
 	void detectVersion();
-	// Warns, with what to do, of a music directory that does not exist and
-	// of a save directory that cannot be written.
+	// Creates the save directory with its parents (mode 0700); warns, with
+	// what to do, of a music directory that does not exist and of a save
+	// directory that cannot be created or written.
 	void checkPaths();
 	void restart();
 	void mainLoop();

@@ -1,9 +1,11 @@
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "game.h"
 #include "audio/mixer.h"
+#include "startup/make_dirs.h"
 #include "startup/str.h"
 
 static const char *startupScenesTable[] = { "-01.SCN", "_01.SCN", 0 };
@@ -41,9 +43,16 @@ void Game::checkPaths() {
 		warning("Music directory '%s' does not exist", _musicPath);
 		errorDetail("The game plays without music: give the folder of its trackNN.ogg files with --musicpath=PATH");
 	}
-	if (!isDirectory(_savePath) || access(_savePath, W_OK | X_OK) != 0) {
-		warning("Save directory '%s' cannot be written", _savePath);
-		errorDetail("Saving will fail: give a folder the game may write to with --savepath=PATH");
+	// Made here, with its parents, so that the first save does not fail on a
+	// folder nobody made; private, since the slots are the player's.
+	static const char *const saveHint = "Saving will fail: give a folder the game may write to with --savepath=PATH";
+	int reason = 0;
+	if (!makeDirectories(_savePath, 0700, &reason)) {
+		warning("Save directory '%s' cannot be created: %s", _savePath, strerror(reason));
+		errorDetail("%s", saveHint);
+	} else if (access(_savePath, W_OK | X_OK) != 0) {
+		warning("Save directory '%s' cannot be written: %s", _savePath, strerror(errno));
+		errorDetail("%s", saveHint);
 	}
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include "loop_fixtures.h"
 
@@ -50,7 +51,7 @@ TEST_P(FatalFault, ASceneThatCannotBeCompleted) {
 }
 
 // Told before the game starts, not at the first track or the first save.
-TEST(QxPaths, AMissingMusicDirectoryAndASaveDirectoryThatCannotBeWrittenAreToldAtStart) {
+TEST(QxPaths, AMissingMusicDirectoryAndASaveDirectoryThatCannotBeMadeAreToldAtStart) {
 	TempDir data, saves;
 	// A scene without objects ends the game once it has started.
 	writeScene(data, "_01", 0);
@@ -60,9 +61,26 @@ TEST(QxPaths, AMissingMusicDirectoryAndASaveDirectoryThatCannotBeWrittenAreToldA
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, "WARNING: Music directory '" + saves.path() + "/none' does not exist!\n"
 		"The game plays without music: give the folder of its trackNN.ogg files with --musicpath=PATH\n"
-		"WARNING: Save directory '" + saves.path() + "/file' cannot be written!\n"
+		"WARNING: Save directory '" + saves.path() + "/file' cannot be created: Not a directory!\n"
 		"Saving will fail: give a folder the game may write to with --savepath=PATH\n"
 		"ERROR: _sceneObjectsCount != 0!\n");
+}
+
+// The first save must not fail on a folder nobody made, and the slots are the player's alone.
+TEST(QxPaths, AMissingSaveDirectoryIsMadeWithItsParentsForThePlayerAlone) {
+	TempDir data, saves;
+	writeScene(data, "_01", 0);
+	const std::string made = saves.path() + "/one/two";
+	const ChildResult r = runChild({ kQxProgram, "--datapath=" + data.path(), "--savepath=" + made,
+		"--musicpath=" + saves.path() });
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "ERROR: _sceneObjectsCount != 0!\n") << "nothing to warn of";
+	for (const std::string &dir : { saves.path() + "/one", made }) {
+		struct stat st;
+		ASSERT_EQ(0, stat(dir.c_str(), &st)) << dir;
+		EXPECT_TRUE(S_ISDIR(st.st_mode)) << dir;
+		EXPECT_EQ(0700u, (unsigned)(st.st_mode & 0777)) << dir;
+	}
 }
 
 // Without a display nothing could be seen or heard and the player could not

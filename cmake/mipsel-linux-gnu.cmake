@@ -38,7 +38,12 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "${QX_MIPSEL_SYSROOT}")
 set(ENV{PKG_CONFIG_PATH} "")
 
 # The linker follows the libraries' own dependencies (SDL's on PulseAudio,
-# whose common part lies in a private directory) inside the sysroot.
+# whose common part lies in a private directory) inside the sysroot. The
+# sysroot is the build machine's, no path of the device: no program keeps
+# it as a RUNPATH, which would make it differ from clone to clone and, where
+# that path is writable on a device, load a library put there before the
+# system's. Under qemu-mipsel the prefix (-L) finds the libraries instead.
+set(CMAKE_SKIP_RPATH ON)
 set(_qx_rpath_link "-Wl,-rpath-link,${QX_MIPSEL_SYSROOT}/usr/lib/mipsel-linux-gnu:${QX_MIPSEL_SYSROOT}/lib/mipsel-linux-gnu:${QX_MIPSEL_SYSROOT}/usr/lib/mipsel-linux-gnu/pulseaudio")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${_qx_rpath_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_qx_rpath_link}")

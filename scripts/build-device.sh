@@ -3,7 +3,8 @@
 # (Release, integer Vorbis, no tests, nothing run under an emulator) in
 # build-device, with the sample game's data and music made by the desktop's
 # own qxkit (built in build when missing: the kit writes the same files on
-# both machines).
+# both machines); the desktop's qxicon, which writes the package's icon, is
+# built with it.
 #
 #   bash scripts/build-device.sh
 #
@@ -14,7 +15,7 @@ cd "$(dirname "$0")/.."
 . scripts/mipsel-setup.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" --target qxkit
+cmake --build build -j"$jobs" --target qxkit qxicon
 
 cmake -S . -B build-device -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mipsel-linux-gnu.cmake" \
 	-DQX_MIPSEL_SYSROOT="$sysroot" -DQX_MIPSEL_EMULATOR=OFF -DCMAKE_BUILD_TYPE=Release \

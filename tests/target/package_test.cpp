@@ -50,6 +50,9 @@ struct Elf32 {
 	int machine = 0;
 	std::string interpreter;
 	std::vector<std::string> needed;
+	// DT_RPATH and DT_RUNPATH entries: where the program would look for
+	// libraries before the system's places.
+	std::vector<std::string> searchPaths;
 };
 
 Elf32 readElf32(const std::string &b) {
@@ -77,7 +80,7 @@ Elf32 readElf32(const std::string &b) {
 		}
 		return std::string::npos;
 	};
-	std::vector<uint32_t> neededAt;
+	std::vector<uint32_t> neededAt, searchPathsAt;
 	uint32_t strtab = 0;
 	for (const Segment &s : segments) {
 		if (s.type == 3 && s.offset + s.filesz <= b.size()) {
@@ -91,6 +94,8 @@ Elf32 readElf32(const std::string &b) {
 				}
 				if (tag == 1) {
 					neededAt.push_back(value);
+				} else if (tag == 15 || tag == 29) {
+					searchPathsAt.push_back(value);
 				} else if (tag == 5) {
 					strtab = value;
 				}
@@ -105,6 +110,9 @@ Elf32 readElf32(const std::string &b) {
 		if (strings + at < b.size()) {
 			e.needed.push_back(std::string(b.c_str() + strings + at));
 		}
+	}
+	for (uint32_t at : searchPathsAt) {
+		e.searchPaths.push_back(strings + at < b.size() ? std::string(b.c_str() + strings + at) : "(outside the file)");
 	}
 	e.valid = true;
 	return e;
@@ -141,7 +149,7 @@ TEST_F(Package, TheImageHoldsTheGameItsDataItsMusicTheLauncherAndTheDesktopEntry
 			listed.insert(line.substr(14));
 		}
 	}
-	for (const char *top : { "qx", "corvane-velmorth.sh", "default.mipsel.desktop" }) {
+	for (const char *top : { "qx", "corvane-velmorth.sh", "default.gcw0.desktop", "corvane-velmorth.png", "manual.txt" }) {
 		EXPECT_TRUE(listed.count(top)) << top << " is not in the image:\n" << listing;
 	}
 	// Every file of the game and of its music, under its own name.
@@ -158,7 +166,7 @@ TEST_F(Package, TheImageHoldsTheGameItsDataItsMusicTheLauncherAndTheDesktopEntry
 	}
 	EXPECT_GT(files, 30);
 
-	const std::string entry = readAll(root + "/default.mipsel.desktop");
+	const std::string entry = readAll(root + "/default.gcw0.desktop");
 	EXPECT_EQ(entry.compare(0, 16, "[Desktop Entry]\n"), 0) << entry;
 	EXPECT_NE(entry.find("\nName=Corvane Velmorth\n"), std::string::npos) << entry;
 	EXPECT_NE(entry.find("\nType=Application\n"), std::string::npos) << entry;
@@ -171,6 +179,55 @@ TEST_F(Package, TheImageHoldsTheGameItsDataItsMusicTheLauncherAndTheDesktopEntry
 	EXPECT_EQ(script.compare(0, 10, "#!/bin/sh\n"), 0);
 	for (const char *option : { "--datapath=./data", "--musicpath=./music", "--savepath=" }) {
 		EXPECT_NE(script.find(option), std::string::npos) << option << " is not passed:\n" << script;
+	}
+}
+
+uint32_t be32(const std::string &b, size_t at) {
+	return at + 4 <= b.size() ? (uint32_t)(uint8_t)b[at] << 24 | (uint32_t)(uint8_t)b[at + 1] << 16 |
+		(uint32_t)(uint8_t)b[at + 2] << 8 | (uint8_t)b[at + 3] : 0;
+}
+
+// The value of `key` in a desktop entry, "" when it has none.
+std::string entryValue(const std::string &entry, const std::string &key) {
+	std::smatch m;
+	return std::regex_search(entry, m, std::regex("\n" + key + "=([^\n]*)\n")) ? m[1].str() : "";
+}
+
+// Every entry (one a platform) names the icon and the manual, which the image holds.
+TEST_F(Package, EveryMenuEntryNamesTheIconAndTheManualTheImageHolds) {
+	int entries = 0;
+	for (const fs::directory_entry &e : fs::directory_iterator(root)) {
+		const std::string name = e.path().filename().string();
+		if (name.compare(0, 8, "default.") != 0 || name.size() < 16 || name.compare(name.size() - 8, 8, ".desktop") != 0) {
+			continue;
+		}
+		SCOPED_TRACE(name);
+		++entries;
+		const std::string entry = readAll(e.path().string());
+		EXPECT_EQ("Corvane Velmorth", entryValue(entry, "Name"));
+		const std::string icon = entryValue(entry, "Icon");
+		ASSERT_FALSE(icon.empty()) << entry;
+		const std::string png = readAll(root + "/" + icon + ".png");
+		ASSERT_GE(png.size(), 24u) << icon << ".png is not in the image";
+		EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0) << "not a PNG file";
+		EXPECT_EQ(png.compare(12, 4, "IHDR"), 0);
+		EXPECT_EQ(32u, be32(png, 16)) << "width";
+		EXPECT_EQ(32u, be32(png, 20)) << "height";
+		const std::string manual = entryValue(entry, "X-OD-Manual");
+		ASSERT_FALSE(manual.empty()) << entry;
+		const std::string text = readAll(root + "/" + manual);
+		for (const char *part : { "Controls", "D-pad", "Start", "Select", "Saving", "R saves", "L loads" }) {
+			EXPECT_NE(text.find(part), std::string::npos) << part << " is not in " << manual << ":\n" << text;
+		}
+	}
+	EXPECT_GE(entries, 1);
+}
+
+TEST_F(Package, QxLooksForLibrariesOnlyInTheDevicesOwnPlaces) {
+	const Elf32 elf = readElf32(readAll(root + "/qx"));
+	ASSERT_TRUE(elf.valid);
+	for (const std::string &path : elf.searchPaths) {
+		ADD_FAILURE() << "qx has a RUNPATH or RPATH: " << path;
 	}
 }
 

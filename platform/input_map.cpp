@@ -174,10 +174,12 @@ void applyPictureButton(PlayerInput *pi, int button, bool pressed, int x, int y)
 	} else if (button == 3) {
 		target = kInputRightButton;
 	}
+	// No button target touches the quit flag.
+	bool quit = false;
 	if (!pressed) {
-		releaseTarget(pi, 0, target);
+		releaseTarget(pi, &quit, target);
 	} else if (insidePicture(x, y)) {
-		pressTarget(pi, 0, target);
+		pressTarget(pi, &quit, target);
 	}
 }
 

@@ -148,6 +148,31 @@ TEST_F(SdlBagClick, EveryObjectShownIsSelectedByAClickWhereItIsShown) {
 	}
 }
 
+// Sword and weapon: a click on the one carried puts it in hand.
+TEST_F(SdlBagClick, TheWeaponAndTheSwordAreTakenInHandByAClickWhereTheyAreShown) {
+	enum { kSword = 1, kWeapon = 2, kAmmunition = 3 };
+	// Enough ammunition that its icon is not shown.
+	g->_varsTable[kAmmunition] = 5;
+	g->_varsTable[kSword] = 1;
+	g->_varsTable[kWeapon] = 0;
+	const RgbImage noWeapon = showBag();
+	g->_varsTable[kWeapon] = 2;
+	const Spot weapon = changedSpot(noWeapon, showBag());
+	ASSERT_TRUE(weapon.found) << "the weapon's icon is not on the screen";
+	clickInBag(weapon.x, weapon.y);
+	EXPECT_EQ(1, g->_varsTable[kWeapon]) << "clicked at " << weapon.x << "," << weapon.y;
+	EXPECT_EQ(2, g->_varsTable[kSword]);
+
+	g->_varsTable[kSword] = 0;
+	const RgbImage noSword = showBag();
+	g->_varsTable[kSword] = 2;
+	const Spot sword = changedSpot(noSword, showBag());
+	ASSERT_TRUE(sword.found) << "the sword's icon is not on the screen";
+	clickInBag(sword.x, sword.y);
+	EXPECT_EQ(1, g->_varsTable[kSword]) << "clicked at " << sword.x << "," << sword.y;
+	EXPECT_EQ(2, g->_varsTable[kWeapon]);
+}
+
 // Where the screen's own coordinates used to be taken for the picture's:
 // outside the panel, and on the black bar beside the picture.
 TEST_F(SdlBagClick, AClickOutsideThePanelOrOnABarSelectsNothing) {

@@ -335,3 +335,26 @@ TEST(PngImage, AFailedComparisonLeavesThreePictures) {
 }
 
 } // namespace
+
+namespace {
+
+// The headless twins take the pointer in the picture's coordinates: a click
+// outside the picture is no click there either.
+TEST(HeadlessStub, APressOutsideThePictureIsNoClick) {
+	const struct {
+		int x, y;
+		bool click;
+	} cases[] = { { 0, 0, true }, { 639, 479, true }, { -1, 10, false }, { 640, 10, false }, { 10, 480, false } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+		HeadlessStub stub;
+		stub.init("t", 640, 480);
+		stub.scheduleMouseButton(0, 1, true, c.x, c.y);
+		stub.processEvents();
+		EXPECT_EQ(c.click, stub._pi.leftMouseButton);
+		EXPECT_EQ(c.x, stub._pi.mouseX);
+		EXPECT_EQ(c.y, stub._pi.mouseY);
+	}
+}
+
+} // namespace

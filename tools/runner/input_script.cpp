@@ -177,8 +177,7 @@ bool parseInputScript(const std::string &text, std::vector<InputEvent> *events, 
 					return false;
 				}
 			}
-			// The game latches the press; the release follows a tick later so
-			// that both never fall into the same wait and cancel out.
+			// The release follows a tick later, as a player's click does.
 			events->push_back(InputEvent{ tick, InputEvent::kButtonPress, button, x, y });
 			events->push_back(InputEvent{ tick + 1, InputEvent::kButtonRelease, button, x, y });
 		} else if (what == "quit" && w.size() == 3) {

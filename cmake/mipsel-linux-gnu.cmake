@@ -43,7 +43,10 @@ set(ENV{PKG_CONFIG_PATH} "")
 # it as a RUNPATH, which would make it differ from clone to clone and, where
 # that path is writable on a device, load a library put there before the
 # system's. Under qemu-mipsel the prefix (-L) finds the libraries instead.
-set(CMAKE_SKIP_RPATH ON)
+# (Plain variables: CMAKE_SKIP_RPATH is a cache entry that CMake's own
+# default replaces at a build directory's first configure.)
+set(CMAKE_SKIP_BUILD_RPATH ON)
+set(CMAKE_SKIP_INSTALL_RPATH ON)
 set(_qx_rpath_link "-Wl,-rpath-link,${QX_MIPSEL_SYSROOT}/usr/lib/mipsel-linux-gnu:${QX_MIPSEL_SYSROOT}/lib/mipsel-linux-gnu:${QX_MIPSEL_SYSROOT}/usr/lib/mipsel-linux-gnu/pulseaudio")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${_qx_rpath_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_qx_rpath_link}")

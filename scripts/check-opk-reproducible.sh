@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Shows that the handheld's package does not depend on where the clone
 # lies: clones the committed state (HEAD) twice, into folders of different
-# names and depths, makes the package in each (scripts/make-opk.sh) and
-# compares the two images byte for byte. Takes a few minutes: each clone
-# builds the desktop's qxkit and qxicon, the device build and the sample
-# game.
+# names and depths, each with its own copy of the mipsel sysroot at its
+# default place inside the clone, makes the package in each
+# (scripts/make-opk.sh) and compares the two images byte for byte. Takes a
+# few minutes: each clone builds the desktop's qxkit and qxicon, the device
+# build and the sample game.
 #
 #   bash scripts/check-opk-reproducible.sh
 #
-# QX_MIPSEL_SYSROOT (default: this clone's build-mipsel-sysroot) is shared by
-# both clones; QX_JOBS limits the jobs. Status 0 when the packages are equal.
+# QX_MIPSEL_SYSROOT (default: this clone's build-mipsel-sysroot) is the
+# sysroot copied into both clones (made first when missing); QX_JOBS limits
+# the jobs. Status 0 when the packages are equal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$(pwd)"
-export QX_MIPSEL_SYSROOT="$(realpath -m "${QX_MIPSEL_SYSROOT:-build-mipsel-sysroot}")"
+sysroot="$(realpath -m "${QX_MIPSEL_SYSROOT:-build-mipsel-sysroot}")"
+if [ ! -f "$sysroot/.complete" ]; then
+	bash scripts/make-mipsel-sysroot.sh "$sysroot"
+fi
+unset QX_MIPSEL_SYSROOT
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/qxopk-XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 
@@ -21,6 +27,7 @@ clones=("$scratch/one/corvane" "$scratch/another/folder/deeper/qx-clone")
 for clone in "${clones[@]}"; do
 	mkdir -p "$(dirname "$clone")"
 	git clone --quiet --no-hardlinks "$repo" "$clone"
+	cp -a "$sysroot" "$clone/build-mipsel-sysroot"
 	echo "Making the package in $clone ..."
 	(cd "$clone" && bash scripts/make-opk.sh >"$clone.log" 2>&1) || {
 		cat "$clone.log" >&2

@@ -40,7 +40,7 @@ if cmp -s "$a" "$b"; then
 	echo "The packages of both clones are the same, byte for byte ($(sha256sum <"$a" | cut -c1-16), $(stat -c %s "$a") bytes)."
 else
 	echo "The packages differ:" >&2
-	cmp "$a" "$b" | head -n 1 >&2
+	cmp "$a" "$b" | head -n 1 >&2 || true
 	for f in $(cd "${clones[0]}/build-device/opk" && find . -type f | sort); do
 		cmp -s "${clones[0]}/build-device/opk/$f" "${clones[1]}/build-device/opk/$f" || echo "  $f differs" >&2
 	done

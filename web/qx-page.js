@@ -19,8 +19,10 @@
 	const statusLine = document.getElementById('status');
 	const bar = document.getElementById('progress-bar');
 
-	// What a test or the page itself can read: frames shown so far, frames
-	// kept on request (their RGBA pixels), and the state of the page.
+	// What a test or the page itself can read: frames shown so far (numbered
+	// as qxrun numbers its ticks), frames kept on request (their RGBA pixels,
+	// by number), saves synced to IndexedDB, and the state of the page:
+	// loading, ready, playing, ended or failed.
 	const page = {
 		state: 'loading',
 		frame: 0,
@@ -207,7 +209,7 @@
 			}
 			if (page.keep.has(n)) {
 				const ctx = canvas.getContext('2d');
-				page.kept[n] = Array.from(ctx.getImageData(0, 0, SCREEN_W, SCREEN_H).data);
+				page.kept[n] = ctx.getImageData(0, 0, SCREEN_W, SCREEN_H).data;
 			}
 		},
 		qxGameEnded: function () {

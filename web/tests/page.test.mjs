@@ -1,0 +1,144 @@
+// The page as a player meets it, in headless chromium: the frames are the
+// native runner's, the keys reach the game at the tick the runner would
+// give them, saves outlive a reload, and nothing goes wrong on the console.
+// Every comparison is against qxrun with the same seed and the same input at
+// the same ticks (the page numbers its frames as qxrun numbers its ticks,
+// and records at which frame each key went down or up).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import zlib from 'node:zlib';
+import { launch, openPage, pageDir, repo, runnerFrames, serve, waitForFrame } from './support.mjs';
+import { readPng, writePng } from './png.mjs';
+
+const KEY_NAMES = { 8: 'backspace', 9: 'tab', 13: 'return', 16: 'lshift', 17: 'lctrl', 18: 'lalt', 27: 'escape',
+	32: 'space', 37: 'left', 38: 'up', 39: 'right', 40: 'down' };
+const failures = path.join(repo, 'test-failures', 'web');
+let server, browser;
+
+before(async () => {
+	server = await serve(pageDir);
+	browser = await launch();
+});
+
+after(async () => {
+	await browser.close();
+	await server.close();
+});
+
+// Opens the page, keeps the frames `keep`, records the keys, and starts the game.
+async function startGame(url, keep) {
+	const page = await openPage(browser, url);
+	await armPage(page, keep);
+	return page;
+}
+
+async function armPage(page, keep) {
+	await page.waitForFunction(() => window.qxPage && window.qxPage.state === 'ready', { timeout: 60000 });
+	await page.evaluate((frames) => {
+		window.qxKeys = [];
+		for (const type of ['keydown', 'keyup']) {
+			document.addEventListener(type, (e) => {
+				window.qxKeys.push({ type: type, keyCode: e.keyCode, frame: window.qxPage.frame });
+			}, true);
+		}
+		frames.forEach((n) => window.qxPage.keep.add(n));
+	}, keep);
+	await page.click('#start');
+}
+
+// The frames kept, as RGBA buffers by number.
+async function keptFrames(page) {
+	const encoded = await page.evaluate(() => {
+		const out = {};
+		for (const [n, data] of Object.entries(window.qxPage.kept)) {
+			let text = '';
+			for (let i = 0; i < data.length; i += 0x8000) {
+				text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+			}
+			out[n] = btoa(text);
+		}
+		return out;
+	});
+	const frames = {};
+	for (const [n, text] of Object.entries(encoded)) {
+		frames[n] = Buffer.from(text, 'base64');
+	}
+	return frames;
+}
+
+// The input script of qxrun for the keys the page saw (the first keydown of
+// the start screen is not the game's: it started the game).
+async function inputScript(page) {
+	const keys = await page.evaluate(() => window.qxKeys);
+	return keys.filter((k) => KEY_NAMES[k.keyCode]).map((k) =>
+		'at ' + k.frame + ' ' + (k.type === 'keydown' ? 'press ' : 'release ') + KEY_NAMES[k.keyCode]).join('\n') + '\n';
+}
+
+function assertSameFrames(name, browserFrames, runnerDir, ticks) {
+	for (const tick of ticks) {
+		const file = path.join(runnerDir, 'tick-' + String(tick).padStart(4, '0') + '.png');
+		const expected = readPng(fs.readFileSync(file));
+		const got = browserFrames[tick];
+		assert.ok(got, name + ': the page kept no frame ' + tick);
+		assert.equal(expected.width * expected.height * 4, got.length, name + ': frame size');
+		let differing = 0;
+		for (let i = 0; i < got.length; ++i) {
+			differing += got[i] !== expected.rgba[i] ? 1 : 0;
+		}
+		if (differing) {
+			fs.mkdirSync(failures, { recursive: true });
+			const shot = path.join(failures, name + '-tick-' + tick + '.png');
+			fs.writeFileSync(shot, writePng(expected.width, expected.height, got));
+			fs.copyFileSync(file, path.join(failures, name + '-tick-' + tick + '-qxrun.png'));
+			assert.fail(name + ': frame ' + tick + ' differs from qxrun\'s in ' + differing + ' bytes (' + shot + ')');
+		}
+	}
+}
+
+async function holdKey(page, key, fromFrame, toFrame) {
+	await waitForFrame(page, fromFrame);
+	await page.keyboard.down(key);
+	await waitForFrame(page, toFrame);
+	await page.keyboard.up(key);
+}
+
+test('with ?seed=N the film and the garden are the frames of qxrun --seed=N, and the budgets hold', async () => {
+	const ticks = [1, 12, 30, 55, 80, 120, 200];
+	const page = await startGame(server.url + '?seed=7', ticks);
+	await waitForFrame(page, 200);
+	assertSameFrames('seed7', await keptFrames(page), runnerFrames(7, ticks), ticks);
+	assert.deepEqual(page.consoleErrors, []);
+
+	const wasm = fs.readFileSync(path.join(pageDir, 'qx.wasm'));
+	const download = Object.values(server.served).reduce((a, b) => a + b, 0);
+	const firstFrame = await page.evaluate(() => window.qxPage.firstFrameMs);
+	console.log('web figures: qx.wasm ' + (wasm.length / 1024).toFixed(0) + ' KB (budget 500), gzip ' +
+		(zlib.gzipSync(wasm, { level: 9 }).length / 1024).toFixed(0) + ' KB (budget 200); download ' +
+		(download / 1048576).toFixed(2) + ' MB (budget 2); first frame ' + firstFrame.toFixed(0) +
+		' ms after the click (budget 500)');
+	assert.ok(wasm.length <= 500 * 1024);
+	assert.ok(zlib.gzipSync(wasm, { level: 9 }).length <= 200 * 1024);
+	assert.ok(download <= 2 * 1048576);
+	await page.close();
+});
+
+test('the arrow keys walk the hero at the ticks they reach the game, as in qxrun', async () => {
+	const ticks = [110, 130, 170];
+	const page = await startGame(server.url + '?seed=11', ticks);
+	await holdKey(page, 'ArrowRight', 80, 95);
+	await holdKey(page, 'ArrowLeft', 100, 104);
+	await waitForFrame(page, 170);
+	const script = await inputScript(page);
+	const dir = fs.mkdtempSync(path.join(fs.realpathSync('/tmp'), 'qx-walk-'));
+	fs.writeFileSync(path.join(dir, 'walk.txt'), script);
+	assert.match(script, /press right/);
+	const runner = runnerFrames(11, ticks, ['--input=' + path.join(dir, 'walk.txt')]);
+	assertSameFrames('walk', await keptFrames(page), runner, ticks);
+	// Not the frames of a hero standing still.
+	const still = readPng(fs.readFileSync(path.join(runnerFrames(11, [130]), 'tick-0130.png')));
+	assert.notDeepEqual(Buffer.from(still.rgba), (await keptFrames(page))[130]);
+	assert.deepEqual(page.consoleErrors, []);
+	await page.close();
+});

@@ -38,7 +38,7 @@ async function armPage(page, keep) {
 	await page.waitForFunction(() => window.qxPage && window.qxPage.state === 'ready', { timeout: 60000 });
 	await page.evaluate((frames) => {
 		window.qxKeys = [];
-		for (const type of ['keydown', 'keyup']) {
+		for (const type of ['keydown', 'keyup', 'mousedown', 'mouseup']) {
 			document.addEventListener(type, (e) => {
 				window.qxKeys.push({ type: type, keyCode: e.keyCode, frame: window.qxPage.frame });
 			}, true);
@@ -72,7 +72,7 @@ async function keptFrames(page) {
 // the start screen is not the game's: it started the game).
 async function inputScript(page) {
 	const keys = await page.evaluate(() => window.qxKeys);
-	return keys.filter((k) => KEY_NAMES[k.keyCode]).map((k) =>
+	return keys.filter((k) => KEY_NAMES[k.keyCode] && k.type.startsWith('key')).map((k) =>
 		'at ' + k.frame + ' ' + (k.type === 'keydown' ? 'press ' : 'release ') + KEY_NAMES[k.keyCode]).join('\n') + '\n';
 }
 
@@ -95,6 +95,19 @@ function assertSameFrames(name, browserFrames, runnerDir, ticks) {
 			assert.fail(name + ': frame ' + tick + ' differs from qxrun\'s in ' + differing + ' bytes (' + shot + ')');
 		}
 	}
+}
+
+// Clicks the middle of screen pixel (x, y) of the 320x240 screen, holding
+// the button from one frame to the next; returns the frame of the press.
+async function clickScreen(page, x, y) {
+	const box = await (await page.$('#screen')).boundingBox();
+	const scale = box.width / 320;
+	await page.mouse.move(box.x + (x + 0.5) * scale, box.y + (y + 0.5) * scale);
+	await page.mouse.down();
+	const pressed = await page.evaluate(() => window.qxPage.frame);
+	await waitForFrame(page, pressed + 1);
+	await page.mouse.up();
+	return pressed;
 }
 
 async function holdKey(page, key, fromFrame, toFrame) {
@@ -139,6 +152,78 @@ test('the arrow keys walk the hero at the ticks they reach the game, as in qxrun
 	// Not the frames of a hero standing still.
 	const still = readPng(fs.readFileSync(path.join(runnerFrames(11, [130]), 'tick-0130.png')));
 	assert.notDeepEqual(Buffer.from(still.rgba), (await keptFrames(page))[130]);
+	assert.deepEqual(page.consoleErrors, []);
+	await page.close();
+});
+
+test('a save outlives a page reload in IndexedDB, and loading it gives the saved scene as in qxrun', async () => {
+	const page = await startGame(server.url + '?seed=5', []);
+	await holdKey(page, 'ArrowRight', 80, 92);
+	await holdKey(page, 'Backspace', 100, 101);
+	await page.waitForFunction(() => window.qxPage.savesSynced >= 1, { timeout: 30000, polling: 10 });
+	const saveScript = await inputScript(page);
+	const saved = Buffer.from(await page.evaluate(() => btoa(String.fromCharCode.apply(null,
+		window.Module.FS.readFile('/saves/corvane.001')))), 'base64');
+
+	// The same run in qxrun writes the same slot, byte for byte.
+	const dir = fs.mkdtempSync(path.join(fs.realpathSync('/tmp'), 'qx-save-'));
+	fs.writeFileSync(path.join(dir, 'save.txt'), saveScript);
+	const first = runnerFrames(5, [120], ['--input=' + path.join(dir, 'save.txt')]);
+	assert.deepEqual(saved, fs.readFileSync(path.join(first, 'corvane.001')));
+
+	const ticks = [96, 110, 140];
+	await page.reload();
+	await armPage(page, ticks);
+	assert.deepEqual(await page.evaluate(() => window.Module.FS.readdir('/saves').filter((n) => n[0] !== '.')),
+		['corvane.001']);
+	await holdKey(page, 'Tab', 90, 91);
+	await waitForFrame(page, 140);
+	fs.writeFileSync(path.join(dir, 'load.txt'), await inputScript(page));
+	// The runner loads the slot the page saved, from a folder of its own.
+	const second = fs.mkdtempSync(path.join(fs.realpathSync('/tmp'), 'qx-load-'));
+	fs.writeFileSync(path.join(second, 'corvane.001'), saved);
+	const runner = runnerFrames(5, ticks, ['--input=' + path.join(dir, 'load.txt'), '--savepath=' + second]);
+	const browserFrames = await keptFrames(page);
+	assertSameFrames('load', browserFrames, runner, ticks);
+	// Not the frames of a new game: the load moved the hero back to where he was saved.
+	const unloaded = readPng(fs.readFileSync(path.join(runnerFrames(5, [140]), 'tick-0140.png')));
+	assert.notDeepEqual(Buffer.from(unloaded.rgba), browserFrames[140]);
+	assert.deepEqual(page.consoleErrors, []);
+	await page.close();
+});
+
+test('Escape leaves the game for the start screen, never a dead page', async () => {
+	const page = await startGame(server.url + '?seed=3', []);
+	await waitForFrame(page, 75);
+	await Promise.all([page.waitForNavigation(), page.keyboard.press('Escape')]);
+	await page.waitForFunction(() => window.qxPage && window.qxPage.state === 'ready' &&
+		!document.getElementById('start').hidden, { timeout: 30000, polling: 10 });
+	// And the game starts again from there.
+	await page.click('#start');
+	await waitForFrame(page, 5);
+	assert.deepEqual(page.consoleErrors, []);
+	await page.close();
+});
+
+test('Return opens the bag and a click on the hand chooses the take action, as in qxrun', async () => {
+	// Frames while the bag is open: once it closes, a script's sound plays
+	// only if the one before it has ended, and the browser plays sound on a
+	// clock of its own, so the ticks after may part from the runner's.
+	const ticks = [92, 100, 108];
+	const page = await startGame(server.url + '?seed=5', ticks);
+	await holdKey(page, 'Enter', 85, 86);
+	await waitForFrame(page, 95);
+	// The hand, the second action icon of the panel; the engine wants picture coordinates.
+	const hand = { x: 152, y: 68 };
+	const pressed = await clickScreen(page, hand.x, hand.y);
+	await holdKey(page, 'Enter', 112, 113);
+	await waitForFrame(page, 116);
+	const dir = fs.mkdtempSync(path.join(fs.realpathSync('/tmp'), 'qx-bag-'));
+	const script = (await inputScript(page)) + 'at ' + pressed + ' click ' + hand.x * 2 + ' ' + hand.y * 2 + '\n';
+	fs.writeFileSync(path.join(dir, 'bag.txt'), script);
+	const runner = runnerFrames(5, ticks, ['--input=' + path.join(dir, 'bag.txt'), '--summary=' + path.join(dir, 'summary')]);
+	assertSameFrames('bag', await keptFrames(page), runner, ticks);
+	assert.match(fs.readFileSync(path.join(dir, 'summary'), 'utf8'), /bag \d+ action 1 /);
 	assert.deepEqual(page.consoleErrors, []);
 	await page.close();
 });

@@ -227,3 +227,51 @@ test('Return opens the bag and a click on the hand chooses the take action, as i
 	assert.deepEqual(page.consoleErrors, []);
 	await page.close();
 });
+
+test('sound reaches the page at 22050 Hz in 1024-frame buffers, without gaps, at most 0.3 s ahead', async () => {
+	const page = await browser.newPage();
+	page.consoleErrors = [];
+	page.on('console', (msg) => msg.type() === 'error' && page.consoleErrors.push(msg.text()));
+	// Every buffer the page schedules: when it starts, how far ahead of the
+	// audio clock, its format, and its loudest sample.
+	await page.evaluateOnNewDocument(() => {
+		window.qxAudio = [];
+		const start = AudioBufferSourceNode.prototype.start;
+		AudioBufferSourceNode.prototype.start = function (when) {
+			const b = this.buffer;
+			let peak = 0;
+			for (let c = 0; c < b.numberOfChannels; ++c) {
+				for (const v of b.getChannelData(c)) {
+					peak = Math.max(peak, Math.abs(v));
+				}
+			}
+			window.qxAudio.push({ when: when, ahead: when - this.context.currentTime, rate: b.sampleRate,
+				length: b.length, channels: b.numberOfChannels, peak: peak, frame: window.qxPage ? window.qxPage.frame : 0 });
+			return start.apply(this, arguments);
+		};
+	});
+	await page.goto(server.url + '?seed=9');
+	await armPage(page, []);
+	await waitForFrame(page, 200);
+	const buffers = await page.evaluate(() => window.qxAudio);
+	// The garden's music, after the films (each film opens the output anew).
+	const garden = buffers.filter((b) => b.frame >= 90);
+	assert.ok(garden.length >= 40, 'only ' + garden.length + ' buffers in 5 s of the garden');
+	let gaps = 0, ahead = 0;
+	for (let i = 0; i < garden.length; ++i) {
+		assert.equal(garden[i].rate, 22050);
+		assert.equal(garden[i].length, 1024);
+		assert.equal(garden[i].channels, 2);
+		ahead = Math.max(ahead, garden[i].ahead);
+		if (i > 0 && Math.abs(garden[i].when - (garden[i - 1].when + 1024 / 22050)) > 1e-4) {
+			++gaps;
+		}
+	}
+	console.log('web sound: ' + garden.length + ' buffers in the garden, ' + gaps + ' gaps, at most ' +
+		ahead.toFixed(3) + ' s ahead of the audio clock');
+	assert.equal(gaps, 0);
+	assert.ok(ahead <= 0.3, ahead + ' s of latency');
+	assert.ok(garden.some((b) => b.peak > 0.01), 'the garden\'s music is silent');
+	assert.deepEqual(page.consoleErrors, []);
+	await page.close();
+});

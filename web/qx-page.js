@@ -67,6 +67,14 @@
 		}
 	});
 
+	// A held key repeats its keydown in a browser; the handheld's buttons do
+	// not, and a repeated save or bag key would act again.
+	window.addEventListener('keydown', function (e) {
+		if (e.repeat) {
+			e.preventDefault();
+			e.stopImmediatePropagation();
+		}
+	}, true);
 	// The keys the game reads would otherwise scroll the page or move the focus.
 	const GAME_KEYS = new Set([8, 9, 13, 16, 17, 18, 27, 32, 37, 38, 39, 40]);
 	document.addEventListener('keydown', function (e) {
@@ -200,8 +208,7 @@
 		printErr: function (text) { console.warn(text); },
 		onAbort: function (what) { fail('The game stopped: ' + what); },
 		onRuntimeInitialized: function () { runtimeReady(); },
-		// The engine's own signals (the web back end).
-		qxGameStarted: function () {},
+		// The engine's own signals (the web back end and its entry point).
 		qxFrameShown: function (n) {
 			page.frame = n;
 			if (page.firstFrameMs < 0) {
@@ -212,7 +219,13 @@
 				page.kept[n] = ctx.getImageData(0, 0, SCREEN_W, SCREEN_H).data;
 			}
 		},
-		qxGameEnded: function () {
+		qxGameEnded: function (status) {
+			if (status !== 0) {
+				// Starting again would meet the same fault: it stays on the screen.
+				start.hidden = false;
+				fail('The game stopped on a fault of its data (the console says which).');
+				return;
+			}
 			page.state = 'ended';
 			// A fresh page is the start screen again; the saves stay in IndexedDB.
 			setTimeout(function () { location.reload(); }, 0);

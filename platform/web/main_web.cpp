@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <emscripten.h>
 #include "engine/game.h"
 #include "platform/web/systemstub_web.h"
 #include "startup/main_options.h"
@@ -47,8 +48,13 @@ int main(int argc, char *argv[]) {
 		status = 1;
 	}
 	delete g;
-	// A game that could not start has not told the page that it ended.
 	stub->destroy();
 	delete stub;
+	// The page goes back to its start screen, or shows that the game failed.
+	EM_ASM({
+		if (Module.qxGameEnded) {
+			Module.qxGameEnded($0);
+		}
+	}, status);
 	return status;
 }

@@ -43,7 +43,7 @@ static uint32 mapWebColour(const void *format, uint8 r, uint8 g, uint8 b) {
 }
 
 SystemStub_Web::SystemStub_Web()
-	: _screen(0), _soundSampleRate(0), _overlay(0), _overlayW(0), _overlayH(0), _overlayLocked(false), _framesShown(0), _ended(true) {
+	: _screen(0), _soundSampleRate(0), _overlay(0), _overlayW(0), _overlayH(0), _overlayLocked(false), _framesShown(0) {
 	_quit = false;
 	memset(&_pi, 0, sizeof(_pi));
 }
@@ -62,6 +62,8 @@ int SystemStub_Web::translateKey(int code) {
 }
 
 bool SystemStub_Web::init(const char *title, int w, int h) {
+	// The page has its own title, which an author's build may have changed.
+	(void)title;
 	SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
 	_quit = false;
 	memset(&_pi, 0, sizeof(_pi));
@@ -84,12 +86,6 @@ bool SystemStub_Web::init(const char *title, int w, int h) {
 		}
 	}
 	_framesShown = 0;
-	_ended = false;
-	EM_ASM({
-		if (Module.qxGameStarted) {
-			Module.qxGameStarted(UTF8ToString($0), $1);
-		}
-	}, title ? title : "", ready ? 1 : 0);
 	return ready;
 }
 
@@ -98,14 +94,6 @@ void SystemStub_Web::destroy() {
 	_picture.release();
 	_screen = 0;
 	SDL_Quit();
-	if (!_ended) {
-		_ended = true;
-		EM_ASM({
-			if (Module.qxGameEnded) {
-				Module.qxGameEnded();
-			}
-		});
-	}
 }
 
 void SystemStub_Web::frameShown() {

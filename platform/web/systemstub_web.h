@@ -35,7 +35,6 @@ struct SystemStub_Web : SystemStub {
 	~SystemStub_Web() override;
 
 	bool init(const char *title, int w, int h) override;
-	// Tells the page that the game has ended (once for each init).
 	void destroy() override;
 
 	void setPalette(const uint8 *pal, int n) override;
@@ -70,7 +69,6 @@ struct SystemStub_Web : SystemStub {
 private:
 	void frameShown();
 	void handleWebEvent(const SDL_Event &ev);
-	bool _ended;
 };
 
 SystemStub *SystemStub_Web_create();

@@ -39,7 +39,11 @@ async function armPage(page, keep) {
 	await page.evaluate((frames) => {
 		window.qxKeys = [];
 		for (const type of ['keydown', 'keyup', 'mousedown', 'mouseup']) {
+			// What the handheld would deliver: a held button does not repeat.
 			document.addEventListener(type, (e) => {
+				if (e.repeat) {
+					return;
+				}
 				window.qxKeys.push({ type: type, keyCode: e.keyCode, frame: window.qxPage.frame });
 			}, true);
 		}
@@ -110,9 +114,15 @@ async function clickScreen(page, x, y) {
 	return pressed;
 }
 
-async function holdKey(page, key, fromFrame, toFrame) {
+// Holds key from one frame to another; with `repeats`, the browser's key
+// repeat fires meanwhile, which the handheld's buttons do not have.
+async function holdKey(page, key, fromFrame, toFrame, repeats = 0) {
 	await waitForFrame(page, fromFrame);
 	await page.keyboard.down(key);
+	for (let i = 1; i <= repeats; ++i) {
+		await waitForFrame(page, fromFrame + i);
+		await page.keyboard.down(key);
+	}
 	await waitForFrame(page, toFrame);
 	await page.keyboard.up(key);
 }
@@ -176,7 +186,8 @@ test('a save outlives a page reload in IndexedDB, and loading it gives the saved
 	await armPage(page, ticks);
 	assert.deepEqual(await page.evaluate(() => window.Module.FS.readdir('/saves').filter((n) => n[0] !== '.')),
 		['corvane.001']);
-	await holdKey(page, 'Tab', 90, 91);
+	// The browser repeats a held key; each repeat reaching the game would load again.
+	await holdKey(page, 'Tab', 90, 96, 4);
 	await waitForFrame(page, 140);
 	fs.writeFileSync(path.join(dir, 'load.txt'), await inputScript(page));
 	// The runner loads the slot the page saved, from a folder of its own.

@@ -32,6 +32,17 @@
 		savesSynced: 0,
 		downloadBytes: 0,
 		firstFrameMs: -1,
+		// Promises waiting for a frame: { frame, resolve }, resolved once it is shown.
+		waiters: [],
+		untilFrame: function (n) {
+			return new Promise(function (resolve) {
+				if (page.frame >= n) {
+					resolve();
+				} else {
+					page.waiters.push({ frame: n, resolve: resolve });
+				}
+			});
+		},
 	};
 	window.qxPage = page;
 	let startedAt = 0;
@@ -218,6 +229,12 @@
 				const ctx = canvas.getContext('2d');
 				page.kept[n] = ctx.getImageData(0, 0, SCREEN_W, SCREEN_H).data;
 			}
+			page.waiters = page.waiters.filter(function (w) {
+				if (w.frame <= n) {
+					w.resolve();
+				}
+				return w.frame > n;
+			});
 		},
 		qxGameEnded: function (status) {
 			if (status !== 0) {

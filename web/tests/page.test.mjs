@@ -130,7 +130,13 @@ async function holdKey(page, key, fromFrame, toFrame, repeats = 0) {
 test('with ?seed=N the film and the garden are the frames of qxrun --seed=N, and the budgets hold', async () => {
 	const ticks = [1, 12, 30, 55, 80, 120, 200];
 	const page = await startGame(server.url + '?seed=7', ticks);
+	// The browser's own count of the time its scripts ran (the engine's wasm
+	// included) over the garden's ticks.
+	await waitForFrame(page, 100);
+	const before = await page.metrics();
 	await waitForFrame(page, 200);
+	const spent = await page.metrics();
+	const ticksRun = await page.evaluate(() => window.qxPage.frame) - 100;
 	assertSameFrames('seed7', await keptFrames(page), runnerFrames(7, ticks), ticks);
 	assert.deepEqual(page.consoleErrors, []);
 
@@ -140,7 +146,10 @@ test('with ?seed=N the film and the garden are the frames of qxrun --seed=N, and
 	console.log('web figures: qx.wasm ' + (wasm.length / 1024).toFixed(0) + ' KB (budget 500), gzip ' +
 		(zlib.gzipSync(wasm, { level: 9 }).length / 1024).toFixed(0) + ' KB (budget 200); download ' +
 		(download / 1048576).toFixed(2) + ' MB (budget 2); first frame ' + firstFrame.toFixed(0) +
-		' ms after the click (budget 500)');
+		' ms after the click (budget 500); script work ' +
+		((spent.ScriptDuration - before.ScriptDuration) * 1000 / ticksRun).toFixed(2) + ' ms a tick over ' + ticksRun +
+		' garden ticks (budget 1), tasks ' + ((spent.TaskDuration - before.TaskDuration) * 1000 / ticksRun).toFixed(2) +
+		' ms a tick');
 	assert.ok(wasm.length <= 500 * 1024);
 	assert.ok(zlib.gzipSync(wasm, { level: 9 }).length <= 200 * 1024);
 	assert.ok(download <= 2 * 1048576);

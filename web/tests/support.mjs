@@ -95,9 +95,18 @@ export async function openPage(browser, url) {
 	return page;
 }
 
-// Waits until the game has shown frame n.
-export function waitForFrame(page, n, timeout = 60000) {
-	return page.waitForFunction((k) => window.qxPage && window.qxPage.frame >= k, { timeout: timeout, polling: 10 }, n);
+// Waits until the game has shown frame n: the page resolves the wait when it
+// shows that frame, so nothing polls while the game runs.
+export async function waitForFrame(page, n, timeout = 60000) {
+	let timer;
+	const late = new Promise((resolve, reject) => {
+		timer = setTimeout(() => reject(new Error('frame ' + n + ' was not shown within ' + timeout + ' ms')), timeout);
+	});
+	try {
+		await Promise.race([page.evaluate((k) => window.qxPage.untilFrame(k), n), late]);
+	} finally {
+		clearTimeout(timer);
+	}
 }
 
 // The native runner's screenshots of the same game, as RGBA arrays by tick.

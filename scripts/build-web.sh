@@ -11,7 +11,7 @@
 # tests) and the tests' npm packages at the versions of web/package-lock.json
 # (puppeteer-core drives Debian's chromium; it downloads no browser). The
 # decoder libraries come from Debian's source packages
-# (scripts/web-decoder-libs.sh); the data from the desktop build's qxkit.
+# (scripts/web-libs.sh); the data from the desktop build's qxkit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${QX_JOBS:-4}"
@@ -32,7 +32,7 @@ if [ ! -x build/tools/qxkit ] || [ ! -d build/game/data ]; then
 fi
 cmake --build build -j"$jobs" --target qxkit qxrun game_data
 
-bash scripts/web-decoder-libs.sh build-web/libs
+bash scripts/web-libs.sh build-web/libs
 # emcmake's own node option is one node 20 refuses: name node itself. Without
 # PKG_CONFIG_LIBDIR, pkg-config would hand the host's SDL and Vorbis to emcc.
 PKG_CONFIG_LIBDIR="$PWD/build-web/libs/lib/pkgconfig" PKG_CONFIG_PATH="" \

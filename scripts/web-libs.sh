@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds libogg and libvorbis (with vorbisfile) for the web from Debian 12's
-# own source packages, at the versions pinned below, into a prefix with
-# pkg-config files that the web build reads through PKG_CONFIG_LIBDIR.
+# Builds the libraries of the web build from Debian 12's own source
+# packages, at the versions pinned below, into a prefix with pkg-config
+# files that the web build reads through PKG_CONFIG_LIBDIR: libogg and
+# libvorbis (with vorbisfile) for the engine, zlib and libpng for the
+# headless runner built for node.
 #
-#   bash scripts/web-decoder-libs.sh PREFIX
+#   bash scripts/web-libs.sh PREFIX
 #
 # The sources come through `apt-get source` with an apt configuration of this
 # script's own whose only entries are deb-src ones: the machine's apt
@@ -17,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix="$(realpath -m "$1")"
 mirror="${QX_DEBIAN_MIRROR:-http://deb.debian.org}"
-sources="libogg=1.3.5-3 libvorbis=1.3.7-1"
+sources="libogg=1.3.5-3 libvorbis=1.3.7-1 zlib=1:1.2.13.dfsg-1 libpng1.6=1.6.39-2+deb12u5"
 stamp="$(printf '%s\n%s\n' "$mirror" "$sources" | sha256sum | cut -c1-16)"
 if [ -f "$prefix/.complete" ] && [ "$(cat "$prefix/.complete")" = "$stamp" ]; then
 	exit 0
@@ -59,7 +61,7 @@ done
 unset APT_CONFIG
 
 mkdir -p "$prefix/include/ogg" "$prefix/include/vorbis" "$prefix/lib/pkgconfig"
-cflags="-O2 -DNDEBUG -w"
+cflags="-O2 -DNDEBUG"
 
 ogg="$work/libogg"
 cp "$ogg/include/ogg/ogg.h" "$ogg/include/ogg/os_types.h" "$prefix/include/ogg/"
@@ -97,7 +99,29 @@ emar rcs "$prefix/lib/libvorbis.a" "${objs[@]}"
 emcc $cflags -I"$prefix/include" -I"$vorbis/include" -I"$vorbis/lib" -c "$vorbis/lib/vorbisfile.c" -o "$work/vorbisfile.o"
 emar rcs "$prefix/lib/libvorbisfile.a" "$work/vorbisfile.o"
 
-for pc in "ogg:libogg:-logg:" "vorbis:libvorbis:-lvorbis:ogg" "vorbisfile:libvorbisfile:-lvorbisfile:vorbis"; do
+z="$work/zlib"
+cp "$z/zlib.h" "$z/zconf.h" "$prefix/include/"
+objs=()
+for src in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees \
+	uncompr zutil; do
+	emcc $cflags -DHAVE_UNISTD_H -DHAVE_STDARG_H -c "$z/$src.c" -o "$work/z_$src.o"
+	objs+=("$work/z_$src.o")
+done
+emar rcs "$prefix/lib/libz.a" "${objs[@]}"
+
+png="$work/libpng1.6"
+cp "$png/scripts/pnglibconf.h.prebuilt" "$prefix/include/pnglibconf.h"
+cp "$png/png.h" "$png/pngconf.h" "$prefix/include/"
+objs=()
+for src in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans pngwio pngwrite \
+	pngwtran pngwutil; do
+	emcc $cflags -I"$prefix/include" -c "$png/$src.c" -o "$work/png_$src.o"
+	objs+=("$work/png_$src.o")
+done
+emar rcs "$prefix/lib/libpng.a" "${objs[@]}"
+
+for pc in "ogg:libogg:-logg:" "vorbis:libvorbis:-lvorbis:ogg" "vorbisfile:libvorbisfile:-lvorbisfile:vorbis" \
+	"zlib:zlib:-lz:" "libpng:libpng:-lpng:zlib"; do
 	IFS=: read -r name desc libs requires <<<"$pc"
 	cat >"$prefix/lib/pkgconfig/$name.pc" <<PC
 prefix=$prefix
@@ -120,4 +144,4 @@ PC
 (cd "$work/get" && ls *.dsc) | sed 's/\.dsc$//' >"$prefix/VERSIONS"
 rm -rf "$work"
 echo "$stamp" >"$prefix/.complete"
-echo "web decoder libraries ready in $prefix: $(paste -sd' ' "$prefix/VERSIONS")"
+echo "web libraries ready in $prefix: $(paste -sd' ' "$prefix/VERSIONS")"

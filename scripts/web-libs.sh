@@ -53,7 +53,27 @@ apt-get update -qq
 if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
 	chown _apt "$work/get"
 fi
-(cd "$work/get" && apt-get source -qq --download-only $sources)
+# When a Debian point release has replaced a pinned version on the mirror,
+# the mirror's newest is taken with a warning (QX_WEB_LIBS_STRICT=1 refuses),
+# as the mipsel sysroot does.
+wanted=()
+for pin in $sources; do
+	name="${pin%%=*}"
+	version="${pin#*=}"
+	versions="$(apt-cache showsrc "$name" 2>/dev/null | sed -n 's/^Version: //p' | sort -V)"
+	if printf '%s\n' "$versions" | grep -qxF "$version"; then
+		wanted+=("$pin")
+		continue
+	fi
+	available="$(printf '%s\n' "$versions" | tail -n 1)"
+	if [ -n "${QX_WEB_LIBS_STRICT:-}" ] || [ -z "$available" ]; then
+		echo "web-libs: $name $version is not on $mirror (it has: ${available:-nothing})" >&2
+		exit 1
+	fi
+	echo "WARNING: web-libs: $name $version is no longer on $mirror; taking $available" >&2
+	wanted+=("$name=$available")
+done
+(cd "$work/get" && apt-get source -qq --download-only "${wanted[@]}")
 for dsc in "$work/get"/*.dsc; do
 	name="$(basename "$dsc" .dsc)"
 	dpkg-source --no-check -x "$dsc" "$work/${name%%_*}" >/dev/null

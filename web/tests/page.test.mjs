@@ -295,3 +295,30 @@ test('sound reaches the page at 22050 Hz in 1024-frame buffers, without gaps, at
 	assert.deepEqual(page.consoleErrors, []);
 	await page.close();
 });
+
+test('on a touch screen the on-screen d-pad walks the hero as the arrow keys do', async () => {
+	const ticks = [100, 130];
+	const page = await browser.newPage();
+	page.consoleErrors = [];
+	page.on('console', (msg) => msg.type() === 'error' && page.consoleErrors.push(msg.text()));
+	await page.setViewport({ width: 800, height: 600, hasTouch: true, isMobile: true });
+	await page.goto(server.url + '?seed=11');
+	await armPage(page, ticks);
+	assert.equal(await page.$eval('#touch', (e) => e.hidden), false, 'no on-screen buttons on a touch screen');
+	const button = await page.$('#dpad .right');
+	await button.scrollIntoView();
+	const right = await button.boundingBox();
+	await waitForFrame(page, 80);
+	await page.touchscreen.touchStart(right.x + right.width / 2, right.y + right.height / 2);
+	await waitForFrame(page, 95);
+	await page.touchscreen.touchEnd();
+	await waitForFrame(page, 130);
+	const script = await inputScript(page);
+	assert.match(script, /press right[^]*release right/);
+	const dir = fs.mkdtempSync(path.join(fs.realpathSync('/tmp'), 'qx-touch-'));
+	fs.writeFileSync(path.join(dir, 'touch.txt'), script);
+	assertSameFrames('touch', await keptFrames(page), runnerFrames(11, ticks, ['--input=' + path.join(dir, 'touch.txt')]),
+		ticks);
+	assert.deepEqual(page.consoleErrors, []);
+	await page.close();
+});

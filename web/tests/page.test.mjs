@@ -322,3 +322,41 @@ test('on a touch screen the on-screen d-pad walks the hero as the arrow keys do'
 	assert.deepEqual(page.consoleErrors, []);
 	await page.close();
 });
+
+test('the owl\'s talk runs to its end: Enter through every line, and the owl flies off as in qxrun', async () => {
+	const last = 560;
+	const page = await startGame(server.url + '?seed=5', [last]);
+	await holdKey(page, 'ArrowLeft', 75, 166);
+	// The game's Enter (Left Alt) starts the talk beside the owl, cuts each
+	// line short and says the answer offered first.
+	for (let at = 171; at <= 420; at += 12) {
+		await holdKey(page, 'Alt', at, at + 1);
+	}
+	await waitForFrame(page, last);
+	const dir = fs.mkdtempSync(path.join(fs.realpathSync('/tmp'), 'qx-owl-'));
+	fs.writeFileSync(path.join(dir, 'owl.txt'), await inputScript(page));
+	const runner = runnerFrames(5, [last], ['--input=' + path.join(dir, 'owl.txt'), '--summary=' + path.join(dir, 'summary')]);
+	// The friendly end, after which the owl is gone for good.
+	assert.match(fs.readFileSync(path.join(dir, 'summary'), 'utf8'), /^vars .*\b30=1\b/m);
+	// The lines end with their voices, which the browser plays on its own
+	// clock, so the ticks of the talk may differ from the runner's; its end may
+	// not. Only the hero, who may be looking around by then, is left out.
+	const expected = readPng(fs.readFileSync(path.join(runner, 'tick-' + String(last).padStart(4, '0') + '.png')));
+	const got = (await keptFrames(page))[last];
+	let differing = 0;
+	for (let y = 0; y < 240; ++y) {
+		for (let x = 0; x < 320; ++x) {
+			const hero = x >= 160 && x < 180 && y >= 190;
+			for (let k = 0; k < 4 && !hero; ++k) {
+				differing += got[(y * 320 + x) * 4 + k] !== expected.rgba[(y * 320 + x) * 4 + k] ? 1 : 0;
+			}
+		}
+	}
+	if (differing) {
+		fs.mkdirSync(failures, { recursive: true });
+		fs.writeFileSync(path.join(failures, 'owl-tick-' + last + '.png'), writePng(320, 240, got));
+	}
+	assert.equal(differing, 0, 'the owl\'s lawn after the talk differs from qxrun\'s');
+	assert.deepEqual(page.consoleErrors, []);
+	await page.close();
+});

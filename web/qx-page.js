@@ -31,6 +31,9 @@
 		errors: [],
 		savesSynced: 0,
 		downloadBytes: 0,
+		// From the page's start to its start screen's readiness, and from the
+		// click to the first frame shown.
+		readyMs: -1,
 		firstFrameMs: -1,
 		// Promises waiting for a frame: { frame, resolve }, resolved once it is shown.
 		waiters: [],
@@ -275,6 +278,7 @@
 		});
 	}).then(function () {
 		page.state = 'ready';
+		page.readyMs = performance.now();
 		setStatus('Click or press a key to start');
 		const begin = function (e) {
 			if (page.state !== 'ready') {

@@ -32,14 +32,14 @@ int toPicture(int canvasCoord) {
 	return canvasCoord * 2;
 }
 
+uint32 mapWebColour(const void *format, uint8 r, uint8 g, uint8 b) {
+	return SDL_MapRGB((SDL_PixelFormat *)format, r, g, b);
+}
+
 } // namespace
 
 SystemStub *SystemStub_Web_create() {
 	return new SystemStub_Web();
-}
-
-static uint32 mapWebColour(const void *format, uint8 r, uint8 g, uint8 b) {
-	return SDL_MapRGB((SDL_PixelFormat *)format, r, g, b);
 }
 
 SystemStub_Web::SystemStub_Web()
@@ -139,7 +139,7 @@ void SystemStub_Web::updateScreen() {
 
 void SystemStub_Web::setYUV(bool flag, int w, int h) {
 	if (flag) {
-		// The same limits as SDL's overlay: a film frame of a sane size.
+		// Bounded so that the buffer's size cannot overflow; the films are 320x200.
 		if (!_overlay && _screen && w > 0 && h > 0 && w <= 1024 && h <= 1024) {
 			_overlay = (uint8 *)calloc((size_t)w * h, 2);
 			if (_overlay) {

@@ -143,10 +143,11 @@ test('with ?seed=N the film and the garden are the frames of qxrun --seed=N, and
 	const wasm = fs.readFileSync(path.join(pageDir, 'qx.wasm'));
 	const download = Object.values(server.served).reduce((a, b) => a + b, 0);
 	const firstFrame = await page.evaluate(() => window.qxPage.firstFrameMs);
+	const ready = await page.evaluate(() => window.qxPage.readyMs);
 	console.log('web figures: qx.wasm ' + (wasm.length / 1024).toFixed(0) + ' KB (budget 500), gzip ' +
 		(zlib.gzipSync(wasm, { level: 9 }).length / 1024).toFixed(0) + ' KB (budget 200); download ' +
-		(download / 1048576).toFixed(2) + ' MB (budget 2); first frame ' + firstFrame.toFixed(0) +
-		' ms after the click (budget 500); script work ' +
+		(download / 1048576).toFixed(2) + ' MB (budget 2); loaded and ready ' + ready.toFixed(0) +
+		' ms after the page opened, first frame ' + firstFrame.toFixed(0) + ' ms after the click (budget 500); script work ' +
 		((spent.ScriptDuration - before.ScriptDuration) * 1000 / ticksRun).toFixed(2) + ' ms a tick over ' + ticksRun +
 		' garden ticks (budget 1), tasks ' + ((spent.TaskDuration - before.TaskDuration) * 1000 / ticksRun).toFixed(2) +
 		' ms a tick');

@@ -104,6 +104,11 @@ public:
 	// Where an ow x oh video overlay is shown on a screenW x screenH screen:
 	// doubled when the doubled size fits, unscaled otherwise, and centred.
 	static void overlayDisplayRect(int screenW, int screenH, int ow, int oh, int *x, int *y, int *w, int *h);
+	// The colour of pixel (x, y) of a packed U, Y0, V, Y1 overlay ow pixels
+	// wide, as red, green, blue, in Cinepak's own colour space, in which the
+	// films are encoded: the player stores its values unconverted, with U and
+	// V offset by 128. A back end without an overlay shows films through it.
+	static void overlayPixelRgb(const uint8 *overlay, int ow, int x, int y, uint8 *rgb);
 
 private:
 	// Clips and records the rectangle of a drawing operation; false when there

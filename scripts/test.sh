@@ -2,8 +2,8 @@
 # Runs the whole test suite twice: in a normal build, then under
 # AddressSanitizer with UndefinedBehaviorSanitizer; then every fuzzing
 # harness for a few seconds; then the mixer's tests under ThreadSanitizer;
-# then the suite cross-built for the handheld's mipsel, under qemu-mipsel,
-# and in a 32-bit i386 userland.
+# then the web page in headless chromium; then the suite cross-built for the
+# handheld's mipsel, under qemu-mipsel, and in a 32-bit i386 userland.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +31,8 @@ QX_FUZZ_SEED=1 bash scripts/fuzz.sh 5
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=thread -DQX_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target test_mixer
 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_mixer
+# The game in a web page, built with emscripten and played in headless chromium.
+bash scripts/test-web.sh
 # The target itself: the whole suite cross-built for mipsel, under qemu-mipsel.
 bash scripts/test-mipsel.sh
 # The same suite once more in an i386 userland; QX_SKIP_I386=1 leaves it out.
@@ -39,4 +41,4 @@ if [ -n "${QX_SKIP_I386:-}" ]; then
 else
 	bash scripts/test-32bit.sh
 fi
-echo "All tests passed in the normal, sanitizer, mipsel and 32-bit builds."
+echo "All tests passed in the normal, sanitizer, web, mipsel and 32-bit builds."

@@ -9,6 +9,7 @@
 
 #include "check/check.h"
 #include "kit/kit.h"
+#include "kit/web.h"
 
 namespace {
 
@@ -225,6 +226,7 @@ const Command kCommands[] = {
 	{ "build", "build SRCDIR DATADIR MUSICDIR [--generated DIR]", "build a whole game from a folder of sources (tools/kit/README.md)", 3, "--generated", runBuild },
 	{ "check", "check DATADIR [--music MUSICDIR]", "load every scene as the engine does and report what would fail or go wrong", 1, "--music", runCheck },
 	{ "disasm", "disasm FILE.mov [--raw]", "disassemble the script of a MOV file (--raw: FILE is a bare script block)", 1, "--raw", runDisasm },
+	{ "web", "web DATADIR MUSICDIR OUTDIR [--engine PAGEDIR] [--title TEXT]", "pack a game with a built web page of the engine (default build-web) into a page for any web server", 3, "--engine --title", [](const Args &a) { kit::runWebCommand(a.positional, a.options); } },
 };
 
 const Command *findCommand(const std::string &name) {

@@ -1,23 +1,6 @@
 #include "runner_stub.h"
 #include "audio_output.h"
 
-namespace {
-
-uint8 clampByte(int v) {
-	return (uint8)(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-// Cinepak's own colour space, in which the film was encoded: the player puts
-// its values into the overlay unconverted, with U and V offset by 128.
-void overlayToRgb(int y, int u, int v, uint8 *rgb) {
-	const int cu = u - 128, cv = v - 128;
-	rgb[0] = clampByte(y + 2 * cv);
-	rgb[1] = clampByte(y - cu / 2 - cv);
-	rgb[2] = clampByte(y + 2 * cu);
-}
-
-} // namespace
-
 void RunnerStub::setYUV(bool flag, int w, int h) {
 	if (flag && !hasOverlay()) {
 		_filmFrames = 0;
@@ -60,8 +43,7 @@ RgbImage RunnerStub::filmScreen() const {
 			if (rx + x < 0 || rx + x >= screen.w || ry + y < 0 || ry + y >= screen.h) {
 				continue;
 			}
-			const uint8 *p = &yuv[(size_t)sy * w * 2 + (sx / 2) * 4];
-			overlayToRgb(p[1 + (sx & 1) * 2], p[0], p[2], screen.at(rx + x, ry + y));
+			OffscreenPicture::overlayPixelRgb(yuv.data(), w, sx, sy, screen.at(rx + x, ry + y));
 		}
 	}
 	return screen;

@@ -15,8 +15,6 @@
 namespace {
 
 const std::string kCommon = QX_SOURCE_DIR "/game/common/";
-// What the pictures' generator drew, laid out as the sources are.
-const std::string kGenerated = QX_BINARY_DIR "/game/generated/";
 
 const uint32 kAppleRed = 0xDC323C;
 const uint32 kNestGrey = 0xE1E6F0;
@@ -25,31 +23,10 @@ const uint32 kLitWindow = 0xF5C85A;
 const uint32 kFlashRed = 0xDC323C;
 const uint32 kMoonText = 0xFFF0A0;
 
-// How many of the opaque pixels of a w x h cell of a source picture,
-// taken at (sx, sy), differ from the screen at (x, y); black is the
-// transparent index 0.
-int mismatches(const Look &look, const RgbImage &source, int sx, int sy, int w, int h, int x, int y) {
-	int n = 0;
-	for (int j = 0; j < h; ++j) {
-		for (int i = 0; i < w; ++i) {
-			const uint32 p = source.pixel(sx + i, sy + j);
-			n += p != 0 && look.at(x + i, y + j) != p;
-		}
-	}
-	return n;
-}
-
 // A common image of the sources, or one the pictures' generator drew.
 RgbImage commonImage(const std::string &name) {
 	RgbImage image;
-	EXPECT_TRUE(readPng(kCommon + name, &image) || readPng(kGenerated + "common/" + name, &image)) << name;
-	return image;
-}
-
-RgbImage generatedFrame(const std::string &name) {
-	RgbImage image;
-	EXPECT_TRUE(readPng(kGenerated + "animations/" + name, &image)) << name;
-	return image;
+	return readPng(kCommon + name, &image) ? image : generatedImage("common/" + name);
 }
 
 // The status display's life bar, 64 x 8 at (409, 37), shows a row of
@@ -269,7 +246,7 @@ TEST_F(Playthrough, TheWholeAdventureFromTheFirstFrameToTheEnding) {
 	EXPECT_EQ(seen.at(476, 246), kAppleRed) << "looking found no apple" << seen.where();
 	// Something was found: no answer over the hero's head, centred 58
 	// pixels left of him.
-	EXPECT_NE(mismatches(seen, generatedFrame("nothing-here.png"), 0, 0, 156, 26, 472 - 58, 350), 0) << seen.where();
+	EXPECT_NE(mismatches(seen, generatedImage("animations/nothing-here.png"), 0, 0, 156, 26, 472 - 58, 350), 0) << seen.where();
 	const Look taken{ shot(game(727)), "adventure-apple-taken" };
 	EXPECT_NE(taken.at(476, 246), kAppleRed) << "the apple is still in the tree" << taken.where();
 
@@ -388,6 +365,57 @@ TEST_F(Playthrough, EveryActionWorksByTheOtherInputTooAndTheNestStaysDown) {
 	EXPECT_EQ(wasps.substr(0, 8), "state 0 ") << wasps;
 	EXPECT_EQ(wasps.substr(wasps.size() - 7), " mode 0") << wasps;
 	EXPECT_EQ(objectState(summary, "NEST"), "state 1 x 187 y 434 mode 1");
+}
+
+// A stone thrown while the apple's crunch still plays is heard all the
+// same: the run that throws it sounds the same as the one that does not
+// until the tick of the throw, and differs from then on.
+TEST_F(Playthrough, AStoneThrownAsTheAppleCrunchesIsHeard) {
+	const std::string toTheApple = std::string(kToTheOpenChest) +
+		// The stone-bow; west past the owl to the apple tree, the apple seen
+		// and taken.
+		"at 276 tap return\n"
+		"at 278 click 305 133\n"
+		"at 280 tap return\n"
+		"at 282 click 320 240\n"
+		"at 284 press down\n"
+		"at 344 release down\n"
+		"at 346 press left\n"
+		"at 647 release left\n"
+		"at 649 tap return\n"
+		"at 651 click 260 133\n"
+		"at 653 tap return\n"
+		"at 656 click 320 240\n"
+		"at 658 tap return\n"
+		"at 660 tap right\n"
+		"at 662 tap return\n"
+		"at 665 tap lalt\n"
+		// The apple's slot clicked, a click: he eats it in frame 675, far
+		// from the wasps.
+		"at 667 tap return\n"
+		"at 669 click 428 123\n"
+		"at 671 tap return\n"
+		"at 674 click 320 240\n";
+	auto played = [&](const std::string &input, const std::string &name) {
+		const std::string summary = play(input, 690, {}, false, "--audio=" + dir + "/" + name);
+		std::ifstream in(dir + "/" + name, std::ios::binary);
+		return std::make_pair(summary, std::vector<uint8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+	};
+	const auto eaten = played(toTheApple, "eaten.wav");
+	// Space in frame 676, while the crunch goes on.
+	const auto thrown = played(toTheApple + "at 675 tap lctrl\n", "thrown.wav");
+	EXPECT_EQ(summaryLine(eaten.first, "vars"), "vars 2=1 3=4 20=1 21=1 22=4 60=1");
+	EXPECT_EQ(summaryLine(thrown.first, "vars"), "vars 2=1 3=3 20=1 21=1 22=4 60=1") << "no stone was thrown";
+	const std::vector<uint8> &a = eaten.second, &b = thrown.second;
+	ASSERT_EQ(a.size(), b.size());
+	const long tick676 = 44 + 4 * (675L * 22050 / 20), tick677 = 44 + 4 * (676L * 22050 / 20);
+	EXPECT_GT(loudness(a, 675 * 50, 676 * 50), 100) << "the crunch is not playing";
+	long first = 0;
+	while (first < (long)a.size() && a[first] == b[first]) {
+		++first;
+	}
+	EXPECT_GE(first, tick676) << "the two runs differ before the throw";
+	EXPECT_LT(first, tick677) << "the throw was not heard";
 }
 
 // Straight to the orchard without the stone-bow and into the wasps: every

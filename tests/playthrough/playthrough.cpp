@@ -62,3 +62,20 @@ std::string objectState(const std::string &summary, const std::string &name) {
 	}
 	return "no object " + name;
 }
+
+int mismatches(const Look &look, const RgbImage &source, int sx, int sy, int w, int h, int x, int y) {
+	int n = 0;
+	for (int j = 0; j < h; ++j) {
+		for (int i = 0; i < w; ++i) {
+			const uint32 p = source.pixel(sx + i, sy + j);
+			n += p != 0 && look.at(x + i, y + j) != p;
+		}
+	}
+	return n;
+}
+
+RgbImage generatedImage(const std::string &path) {
+	RgbImage image;
+	EXPECT_TRUE(readPng(QX_BINARY_DIR "/game/generated/" + path, &image)) << path;
+	return image;
+}

@@ -292,33 +292,35 @@ TEST_F(Playthrough, TheWholeAdventureFromTheFirstFrameToTheEnding) {
 	EXPECT_EQ(summaryLine(summary, "bag "), "bag 1 action 3 object 0");
 }
 
+// After kToTheOpenChest: the take icon clicked, a click at the chest; out,
+// and west past the owl without a word, under the apple tree; the look icon
+// clicked, a click: the apple shows; Right in the bag chooses take, and
+// Enter takes it.
+const char *const kToTheAppleByTheOtherInput =
+	"at 276 tap return\n"
+	"at 278 click 305 133\n"
+	"at 280 tap return\n"
+	"at 282 click 320 240\n"
+	"at 284 press down\n"
+	"at 344 release down\n"
+	"at 346 press left\n"
+	"at 647 release left\n"
+	"at 649 tap return\n"
+	"at 651 click 260 133\n"
+	"at 653 tap return\n"
+	"at 656 click 320 240\n"
+	"at 658 tap return\n"
+	"at 660 tap right\n"
+	"at 662 tap return\n"
+	"at 665 tap lalt\n";
+
 // The other input for each action the whole adventure used: the stone-bow
 // taken by a click, the apple seen by a click and taken by Enter, eaten by a
 // click. Stung, the life bar comes up by itself and goes once the apple has
 // healed him. Then back to the owl's lawn and into the orchard again, where
 // the nest still lies on the path and the wasps are gone for good.
 TEST_F(Playthrough, EveryActionWorksByTheOtherInputTooAndTheNestStaysDown) {
-	const std::string input = std::string(kToTheOpenChest) +
-		// The take icon clicked, a click at the chest.
-		"at 276 tap return\n"
-		"at 278 click 305 133\n"
-		"at 280 tap return\n"
-		"at 282 click 320 240\n"
-		// Out, and west past the owl without a word, under the apple tree.
-		"at 284 press down\n"
-		"at 344 release down\n"
-		"at 346 press left\n"
-		"at 647 release left\n"
-		// The look icon clicked, a click: the apple shows. Right in the bag
-		// chooses take, and Enter takes it.
-		"at 649 tap return\n"
-		"at 651 click 260 133\n"
-		"at 653 tap return\n"
-		"at 656 click 320 240\n"
-		"at 658 tap return\n"
-		"at 660 tap right\n"
-		"at 662 tap return\n"
-		"at 665 tap lalt\n"
+	const std::string input = std::string(kToTheOpenChest) + kToTheAppleByTheOtherInput +
 		// West under the nest, to x 188, stung there (frame 755), a stone thrown.
 		"at 667 press left\n"
 		"at 739 release left\n"
@@ -371,25 +373,7 @@ TEST_F(Playthrough, EveryActionWorksByTheOtherInputTooAndTheNestStaysDown) {
 // same: the run that throws it sounds the same as the one that does not
 // until the tick of the throw, and differs from then on.
 TEST_F(Playthrough, AStoneThrownAsTheAppleCrunchesIsHeard) {
-	const std::string toTheApple = std::string(kToTheOpenChest) +
-		// The stone-bow; west past the owl to the apple tree, the apple seen
-		// and taken.
-		"at 276 tap return\n"
-		"at 278 click 305 133\n"
-		"at 280 tap return\n"
-		"at 282 click 320 240\n"
-		"at 284 press down\n"
-		"at 344 release down\n"
-		"at 346 press left\n"
-		"at 647 release left\n"
-		"at 649 tap return\n"
-		"at 651 click 260 133\n"
-		"at 653 tap return\n"
-		"at 656 click 320 240\n"
-		"at 658 tap return\n"
-		"at 660 tap right\n"
-		"at 662 tap return\n"
-		"at 665 tap lalt\n"
+	const std::string toTheApple = std::string(kToTheOpenChest) + kToTheAppleByTheOtherInput +
 		// The apple's slot clicked, a click: he eats it in frame 675, far
 		// from the wasps.
 		"at 667 tap return\n"

@@ -31,7 +31,7 @@ std::string Playthrough::play(const std::string &input, int ticks, const std::ve
 	const std::string &options) {
 	std::ofstream(dir + "/input.txt") << (watchTheOpening ? "" : kSkipTheOpeningFilm) << input;
 	std::ostringstream cmd;
-	cmd << programCommand(kQxrunProgram) << " --datapath=" << kSampleData << " --savepath=" << dir << " --musicpath=" << dir
+	cmd << programCommand(kQxrunProgram) << " --datapath=" << (dataDir.empty() ? kSampleData : dataDir) << " --savepath=" << dir << " --musicpath=" << dir
 		<< " --ticks=" << ticks << " --input=" << dir << "/input.txt --screenshot-dir=" << dir
 		<< (device ? "" : " --full-size");
 	for (size_t i = 0; i < shots.size(); ++i) {

@@ -36,6 +36,8 @@ protected:
 	// Unless set, the opening film is skipped (Enter before the start) and
 	// frame 1 is the screen it cleared; the game's first tick is frame 2.
 	bool watchTheOpening = false;
+	// The data directory played, when not the sample's own.
+	std::string dataDir;
 
 	void SetUp() override;
 	void TearDown() override;

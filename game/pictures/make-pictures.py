@@ -11,8 +11,9 @@ stone, the apple, the fireflies of the ending) and the frames that the
 hero's animation draws from his own and from the common images (his flash
 when stung, his life bar while he is hurt, the answer when look or take
 finds nothing, the first scene's hint), and into SOURCES/common the
-game-over banner. The build makes them into data files as if they lay in
-game/pictures, game/animations and game/common.
+game-over banner, the stone-bow's icon and the ammunition icons. The build
+makes them into data files as if they lay in game/pictures,
+game/animations and game/common.
 
 Every picture and frame shares the palette entries 1 to 37 of the garden
 (the sprites, the bag and the status display are drawn with them, whatever

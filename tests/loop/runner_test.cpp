@@ -135,7 +135,7 @@ TEST_F(Runner, TheOpcodeTraceNamesTheObjectAndTheMnemonic) {
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_NE(r.out.find("statement 0 condition 11 op 2500\nobject 11 'KEY' statement 0: if self_is\nGame::cop_isObjectInScene\n"),
 		std::string::npos) << r.out.substr(0, 2000);
-	EXPECT_NE(r.out.find("statement 31 operator 0 op 4000\nobject 0 'HERO' statement 31: do object_var\n"), std::string::npos)
+	EXPECT_NE(r.out.find("statement 32 operator 0 op 4000\nobject 0 'HERO' statement 32: do object_var\n"), std::string::npos)
 		<< "an operator of the hero's";
 }
 

@@ -27,12 +27,17 @@ sox -R -D -q -n -r 11025 -c 1 -b 8 -e unsigned-integer "$dir/creak.wav" \
 sox -R -D -q -n -r 22050 -c 2 -b 16 "$dir/door.wav" \
 	synth 0.4 sine 330-110 sine 350-120 fade 0.01 0.4 0.25 vol 0.4
 
-# The wasps sting: a harsh buzz rising, 22050 Hz 16-bit mono.
-sox -R -D -q -n -r 22050 -c 1 -b 16 "$dir/sting.wav" \
-	synth 0.35 sawtooth 420-640 tremolo 60 90 fade 0.01 0.35 0.1 vol 0.35
-# A stone leaves the stone-bow: a short whoosh of falling noise, 11025 Hz 8-bit.
+# The wasps sting: a sharp high zap falling, then an angry buzz, loud
+# enough to be heard over the orchard's tune (brought to -7 dB of full
+# scale, below half); 22050 Hz 16-bit mono.
+sox -R -D -q "|sox -R -D -n -r 22050 -c 1 -p synth 0.15 square 1800-700 fade 0 0.15 0.02" \
+	"|sox -R -D -n -r 22050 -c 1 -p synth 0.35 sawtooth 520-380 tremolo 40 90 fade 0.01 0.35 0.12" \
+	-b 16 "$dir/sting.wav" norm -7
+# A stone leaves the stone-bow: a short whoosh of falling noise, brought to
+# -7 dB as the sting is, since the filtered noise alone is faint; 11025 Hz
+# 8-bit.
 sox -R -D -q -n -r 11025 -c 1 -b 8 -e unsigned-integer "$dir/throw.wav" \
-	synth 0.25 brownnoise highpass 800 fade 0.02 0.25 0.15 vol 0.4
+	synth 0.25 brownnoise highpass 800 fade 0.02 0.25 0.15 norm -7
 # The nest hits the ground: a low thump, 22050 Hz 16-bit mono.
 sox -R -D -q -n -r 22050 -c 1 -b 16 "$dir/thud.wav" \
 	synth 0.3 sine 90-40 fade 0 0.3 0.25 vol 0.45

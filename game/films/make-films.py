@@ -35,39 +35,6 @@ def load_drawing():
 
 draw = load_drawing()
 
-# Capitals of 5x7 pixels, one string a row, for the titles.
-GLYPHS = {
-    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
-    "C": ["01111", "10000", "10000", "10000", "10000", "10000", "01111"],
-    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
-    "G": ["01111", "10000", "10000", "10011", "10001", "10001", "01111"],
-    "H": ["10001", "10001", "10001", "11111", "10001", "10001", "10001"],
-    "I": ["11111", "00100", "00100", "00100", "00100", "00100", "11111"],
-    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
-    "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
-    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
-    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
-    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
-    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
-    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
-    "V": ["10001", "10001", "10001", "10001", "01010", "01010", "00100"],
-    "W": ["10001", "10001", "10001", "10101", "10101", "11011", "10001"],
-    "Y": ["10001", "10001", "01010", "00100", "00100", "00100", "00100"],
-    " ": ["00000"] * 7,
-}
-
-
-def text(canvas, words, y, scale, colour):
-    """Writes the words centred across the canvas, glyph pixels scale wide."""
-    width = len(words) * 6 * scale - scale
-    x = (canvas.w - width) // 2
-    for ch in words:
-        for j, row in enumerate(GLYPHS[ch]):
-            for i, bit in enumerate(row):
-                if bit == "1":
-                    canvas.rect(x + i * scale, y + j * scale, x + (i + 1) * scale - 1, y + (j + 1) * scale - 1, colour)
-        x += 6 * scale
-
 
 def film_frame(picture):
     """The 320x200 film frame of a 640x480 picture: rows 80 to 479, halved."""
@@ -76,42 +43,6 @@ def film_frame(picture):
         src = picture.px[80 + 2 * y]
         frame.px[y] = src[0:640:2]
     return frame
-
-
-def read_png_indexed(path):
-    """The pixels of an 8-bit indexed PNG source, rows of palette indexes."""
-    import struct
-    import zlib
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        (n,) = struct.unpack(">I", data[pos:pos + 4])
-        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
-        pos += 12 + n
-        if kind == b"IHDR":
-            w, h = struct.unpack(">II", body[:8])
-        elif kind == b"IDAT":
-            idat += body
-    raw = zlib.decompress(idat)
-    rows, prev, stride = [], bytearray(w), w + 1
-    for y in range(h):
-        f, line = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
-        for x in range(w):
-            a = line[x - 1] if x else 0
-            b, c = prev[x], prev[x - 1] if x else 0
-            if f == 1:
-                line[x] = (line[x] + a) & 0xFF
-            elif f == 2:
-                line[x] = (line[x] + b) & 0xFF
-            elif f == 3:
-                line[x] = (line[x] + (a + b) // 2) & 0xFF
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        rows.append(list(line))
-        prev = line
-    return rows
 
 
 def paste(canvas, sprite, x, y, mirror=False):
@@ -123,7 +54,7 @@ def paste(canvas, sprite, x, y, mirror=False):
 
 def hero_frames():
     folder = os.path.join(HERE, "..", "animations")
-    return [read_png_indexed(os.path.join(folder, f"hero-walk{n}.png")) for n in (1, 2, 3, 2)]
+    return [draw.read_png_indexed(os.path.join(folder, f"hero-walk{n}.png")) for n in (1, 2, 3, 2)]
 
 
 def intro_frames():
@@ -136,11 +67,11 @@ def intro_frames():
         picture = draw.Canvas(640, 480)
         picture.px = [row[:] for row in lawn.px]
         if i >= 8:
-            text(picture, "CORVANE VELMORTH", 110, 5, draw.STAR if i >= 16 else draw.MOON)
+            draw.text(picture, "CORVANE VELMORTH", 110, 5, draw.STAR if i >= 16 else draw.MOON)
         if i >= 24:
-            text(picture, "THE WAY HOME", 170, 3, draw.GOLD)
+            draw.text(picture, "THE WAY HOME", 170, 3, draw.GOLD)
         if i >= 30:
-            paste(picture, walk[i % 4], 640 - (i - 30) * 8, 420, mirror=True)
+            paste(picture, walk[i % 4], 640 - (i - 30) * 8, 380, mirror=True)
         frames.append(film_frame(picture))
     return frames, colours
 
@@ -161,12 +92,12 @@ def final_frames():
             draw.lawn(picture, [43, 44, 45])
             for x in range(-60, 700, 130):
                 draw.tree(picture, x + i * 4, 400, 200, 48, 43)
-            paste(picture, walk[i % 4], 310, 420, mirror=True)
+            paste(picture, walk[i % 4], 310, 380, mirror=True)
         else:
             picture.px = [row[:] for row in home.px]
-            paste(picture, walk[i % 4], 640 - (i - 30) * 8, 420, mirror=True)
+            paste(picture, walk[i % 4], 640 - (i - 30) * 8, 380, mirror=True)
             if i >= 45:
-                text(picture, "HOME AT LAST", 96, 4, draw.MOON)
+                draw.text(picture, "HOME AT LAST", 96, 4, draw.MOON)
         frames.append(film_frame(picture))
     return frames, colours
 

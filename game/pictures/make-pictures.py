@@ -5,10 +5,15 @@
 
 writes into SOURCES/pictures the pictures of the owl's lawn at dusk
 (dusk.png), the orchard beyond it (orchard.png) and the hero's home at night
-(home.png), and into SOURCES/animations the frames of the animations that
-live there: the owl's flight, the wasps, their nest, the stone-bow's stone, the
-apple and the fireflies of the ending. The build makes them into data files
-as if they lay in game/pictures and game/animations.
+(home.png), into SOURCES/animations the frames of the animations that live
+there (the owl's flight and its back, the wasps, their nest, the stone-bow's
+stone, the apple, the fireflies of the ending) and the frames that the
+hero's animation draws from his own and from the common images (his flash
+when stung, his life bar while he is hurt, the answer when look or take
+finds nothing, the first scene's hint), and into SOURCES/common the
+game-over banner, the stone-bow's icon and the ammunition icons. The build
+makes them into data files as if they lay in game/pictures,
+game/animations and game/common.
 
 Every picture and frame shares the palette entries 1 to 37 of the garden
 (the sprites, the bag and the status display are drawn with them, whatever
@@ -19,6 +24,8 @@ import os
 import struct
 import sys
 import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The shared entries, as in game/pictures/garden.png.
 SHARED = [
@@ -106,6 +113,92 @@ class Canvas:
             f.write(chunk(b"IEND", b""))
 
 
+def read_png_indexed(path):
+    """The pixels of an 8-bit indexed PNG source, rows of palette indexes."""
+    data = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        (n,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    rows, prev, stride = [], bytearray(w), w + 1
+    for y in range(h):
+        f, line = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
+        for x in range(w):
+            a = line[x - 1] if x else 0
+            b, c = prev[x], prev[x - 1] if x else 0
+            if f == 1:
+                line[x] = (line[x] + a) & 0xFF
+            elif f == 2:
+                line[x] = (line[x] + b) & 0xFF
+            elif f == 3:
+                line[x] = (line[x] + (a + b) // 2) & 0xFF
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append(list(line))
+        prev = line
+    return rows
+
+
+def doubled(canvas):
+    """The canvas at twice its size, each pixel a 2x2 block."""
+    c = Canvas(canvas.w * 2, canvas.h * 2)
+    c.px = [[p for p in row for _ in (0, 1)] for row in canvas.px for _ in (0, 1)]
+    return c
+
+
+# Capitals of 5x7 pixels, one string a row, for the titles and for the few
+# words the game shows the player.
+GLYPHS = {
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "C": ["01111", "10000", "10000", "10000", "10000", "10000", "01111"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "G": ["01111", "10000", "10000", "10011", "10001", "10001", "01111"],
+    "H": ["10001", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "I": ["11111", "00100", "00100", "00100", "00100", "00100", "11111"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    "V": ["10001", "10001", "10001", "10001", "01010", "01010", "00100"],
+    "W": ["10001", "10001", "10001", "10101", "10101", "11011", "10001"],
+    "Y": ["10001", "10001", "01010", "00100", "00100", "00100", "00100"],
+    "B": ["11110", "10001", "10001", "11110", "10001", "10001", "11110"],
+    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    "F": ["11111", "10000", "10000", "11110", "10000", "10000", "10000"],
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    ":": ["00000", "01100", "01100", "00000", "01100", "01100", "00000"],
+    "?": ["01110", "10001", "00001", "00110", "00100", "00000", "00100"],
+    " ": ["00000"] * 7,
+}
+
+
+def text(canvas, words, y, scale, colour, x=None):
+    """Writes the words from column x, or centred across the canvas, glyph
+    pixels scale wide."""
+    width = len(words) * 6 * scale - scale
+    if x is None:
+        x = (canvas.w - width) // 2
+    for ch in words:
+        for j, row in enumerate(GLYPHS[ch]):
+            for i, bit in enumerate(row):
+                if bit == "1":
+                    canvas.rect(x + i * scale, y + j * scale, x + (i + 1) * scale - 1, y + (j + 1) * scale - 1, colour)
+        x += 6 * scale
+
+
 def tree(c, x, ground, height, trunk, crown):
     c.rect(x - 5, ground - height // 2, x + 5, ground, trunk)
     c.ellipse(x, ground - height // 2 - height // 4, height // 3, height // 3, crown)
@@ -120,8 +213,16 @@ def lawn(c, grass, path_rows=(440, 470)):
 # The owl's lawn at dusk: a sky fading from violet to a last orange glow
 # over dark hills, a rising moon, an old oak where the owl lives, and the
 # pale path running on west.
+#
+# The talk with the owl is held here, and the dialogue screen writes its
+# lines in the entries of the picture's palette nearest to its two colours,
+# (255, 246, 202) for the chosen answer and (250, 198, 109) for the others.
+# The last two entries are there to be those nearest: an almost white for
+# the chosen answer and an orange for the others, which stand apart at a
+# glance (the shared pale yellow, (250, 230, 120), would otherwise serve
+# the others, and the shared off-white the chosen one).
 DUSK_OWN = [0x2A2350, 0x3C2C64, 0x5A3470, 0x7C3C6E, 0xA0466A, 0xC85A5A, 0xE6824B,
-            0x3A2A46, 0x2C3A32, 0x3E5A3C, 0x4A6A44, 0x241C2A]
+            0x3A2A46, 0x2C3A32, 0x3E5A3C, 0x4A6A44, 0x241C2A, 0xFFFFE6, 0xFAB258]
 
 
 def dusk():
@@ -169,7 +270,9 @@ HOME_OWN = [0x141C3C, 0x1E2A52, 0x2A3A68, 0x2A3A2A, 0x34483A, 0x3E5646, 0x6A3C2A
             0x8C5032, 0x4A2A24, 0xF5C85A]
 
 
-def home():
+def home(the_end=False):
+    """The ending's picture; the film of the walk home shows it without the
+    words."""
     c = Canvas(640, 480)
     c.bands(0, 371, [40, 41, 42])
     c.stars(300, 120, 5)
@@ -182,6 +285,9 @@ def home():
     c.rect(330, 260, 370, 295, 49)
     c.rect(470, 260, 510, 295, 49)
     c.rect(490, 170, 506, 215, 48)
+    if the_end:
+        text(c, "THE END", 40, 8, MOON)
+        text(c, "PRESS ENTER", 116, 3, STAR)
     return c, palette(HOME_OWN)
 
 
@@ -190,7 +296,8 @@ def sprite(w, h):
 
 
 def owl_flying(wings_up):
-    """The owl in flight, 40x30: its body as it sits, its wings spread."""
+    """The owl in flight, 40x30 (doubled, as the sitting owl is): its body as
+    it sits, its wings spread."""
     c = sprite(40, 30)
     c.ellipse(20, 16, 7, 10, OWL_BROWN)
     c.ellipse(20, 19, 4, 6, 16)
@@ -204,20 +311,22 @@ def owl_flying(wings_up):
             top = 14 - lift if wings_up else 12 + lift
             for y in range(top, top + 4):
                 c.put(20 + side * (7 + i), y, DARK_WOOD if i > 9 else OWL_BROWN)
-    return c
+    return doubled(c)
 
 
 def wasps(phase):
-    """The swarm, 28x18: a few wasps, striped yellow and ink, wings flickering."""
-    c = sprite(28, 18)
-    spots = ((3, 4), (13, 2), (21, 6), (7, 12), (18, 13)) if phase == 0 else \
-        ((5, 6), (14, 4), (22, 3), (4, 13), (19, 11))
+    """The swarm, 36x24 doubled: five wasps, striped yellow and ink, their
+    pale wings flickering."""
+    c = sprite(36, 24)
+    spots = ((2, 6), (14, 3), (26, 8), (7, 16), (21, 17)) if phase == 0 else \
+        ((4, 8), (15, 5), (27, 4), (5, 17), (22, 15))
     for x, y in spots:
-        c.rect(x, y, x + 4, y + 2, YELLOW)
-        c.put(x + 1, y + 1, INK)
-        c.put(x + 3, y + 1, INK)
-        c.put(x + 2, y - 1 - phase, STAR)
-    return c
+        c.rect(x, y, x + 7, y + 3, YELLOW)
+        c.rect(x + 2, y, x + 2, y + 3, INK)
+        c.rect(x + 5, y, x + 5, y + 3, INK)
+        c.put(x + 7, y + 2, INK)
+        c.rect(x + 2, y - 2 + phase, x + 4, y - 1 + phase, STAR)
+    return doubled(c)
 
 
 def nest(broken):
@@ -237,19 +346,22 @@ def nest(broken):
 
 
 def stone():
-    c = sprite(6, 6)
-    c.ellipse(2, 2, 2, 2, STONE_GREY)
-    c.put(3, 3, 17)
+    """A stone, 12x12: pale, ringed in ink so that the sky does not swallow it."""
+    c = sprite(12, 12)
+    c.ellipse(5, 5, 5, 5, INK)
+    c.ellipse(5, 5, 4, 4, STONE_GREY)
+    c.rect(6, 6, 7, 7, 17)
     return c
 
 
 def apple():
+    """The apple, 12x14 doubled."""
     c = sprite(12, 14)
     c.ellipse(6, 8, 5, 5, RED)
     c.rect(6, 0, 6, 3, DARK_WOOD)
     c.rect(7, 1, 9, 2, 24)
     c.put(4, 6, STAR)
-    return c
+    return doubled(c)
 
 
 def leaves(phase):
@@ -271,14 +383,140 @@ def fireflies(phase):
     return c
 
 
+def from_png(name):
+    """A canvas of a committed source image, a path from game/."""
+    rows = read_png_indexed(os.path.join(HERE, "..", name))
+    c = Canvas(len(rows[0]), len(rows))
+    c.px = rows
+    return c
+
+
+def hero_flash():
+    """The hero as he is stung: his standing frame, all but its darkest
+    lines turned red. His hurt motion shows it every other tick."""
+    c = from_png("animations/hero-stand.png")
+    c.px = [[p if p in (0, INK, DARK_WOOD) else RED for p in row] for row in c.px]
+    return c
+
+
+def owl_back():
+    """The owl turned away: its sitting frame with the face covered by the
+    back of its head, two folded wings drawn down its back."""
+    c = from_png("animations/owl.png")
+    body = [[x for x, p in enumerate(row) if p] for row in c.px]
+    for y, xs in enumerate(body):
+        # The ear tufts, in the top rows, stay as they are.
+        if xs and y >= 16:
+            for x in xs:
+                c.px[y][x] = OWL_BROWN
+    for y in range(30, 56):
+        for x in (18 + (y - 30) // 4, 33 - (y - 30) // 4):
+            c.put(x, y, DARK_WOOD)
+            c.put(x + 1, y, DARK_WOOD)
+    return c
+
+
+def panel(w, h, fill, edge):
+    c = sprite(w, h)
+    c.rect(0, 0, w - 1, h - 1, edge)
+    c.rect(2, 2, w - 3, h - 3, fill)
+    return c
+
+
+def nothing_here():
+    """The answer, over the hero's head, when look or take finds nothing."""
+    c = panel(156, 26, STAR, INK)
+    text(c, "NOTHING HERE", 6, 2, INK)
+    return c
+
+
+def hint():
+    """The first scene's hint after the opening film: what to do, and how."""
+    c = panel(440, 54, 31, GOLD)
+    text(c, "FIND THE WAY HOME", 8, 2, GOLD)
+    text(c, "ARROWS: WALK  RETURN: BAG  ALT: ACT", 30, 2, STAR)
+    return c
+
+
+def life_sheets():
+    """The life bar of the status display as the hero's animation shows it
+    while he is hurt: the panel with the bar of each damage level 1 to 10
+    in its twelve frames, a sheet of twelve 100x32 cells a level. It lies
+    where the status display puts them (panel at 386, 19; bar at 409, 37),
+    so the two look the same."""
+    frame, bar = from_png("common/life-bar-panel.png"), from_png("common/life-bar.png")
+    sheets = {}
+    for level in range(1, 11):
+        sheet = sprite(100 * 12, 32)
+        for k in range(12):
+            for y in range(32):
+                sheet.px[y][100 * k:100 * k + 100] = frame.px[y][:]
+            for y in range(8):
+                for x in range(64):
+                    p = bar.px[8 * level + y][64 * k + x]
+                    if p:
+                        sheet.px[18 + y][100 * k + 23 + x] = p
+        sheets[f"life-{level}"] = sheet
+    return sheets
+
+
+def stone_bow():
+    """The stone-bow's icon, 40x10, the last of the weapon icons: a gold
+    fork ringed in ink, its white band pulled back, so that it stands out
+    on the bag's brown and on the status display's slate."""
+    c = sprite(40, 10)
+    c.rect(1, 3, 22, 6, INK)
+    c.rect(2, 4, 21, 5, GOLD)
+    for i in range(8):
+        c.rect(21 + i, 3 - i // 2, 23 + i, 4 - i // 2, INK)
+        c.rect(21 + i, 5 + i // 2, 23 + i, 6 + i // 2, INK)
+    for i in range(7):
+        c.put(22 + i, 3 - i // 2, GOLD)
+        c.put(22 + i, 6 + i // 2, GOLD)
+    # The band runs from both prongs back to the stone in its pouch.
+    for y in range(10):
+        c.rect(29 + (5 - abs(y - 5)), y, 30 + (5 - abs(y - 5)), y, STAR)
+    c.ellipse(36, 5, 3, 3, INK)
+    c.rect(35, 4, 37, 6, STONE_GREY)
+    return c
+
+
+def ammo():
+    """The ammunition icons, two rows of five 40x8 cells showing 0 to 4 of
+    them: stones, then bolts, each outlined in ink."""
+    c = sprite(200, 16)
+    for row in (0, 1):
+        for count in range(5):
+            for i in range(count):
+                x, y = 40 * count + 10 * i + 1, 8 * row
+                if row == 0:
+                    c.ellipse(x + 3, y + 3, 3, 3, INK)
+                    c.ellipse(x + 3, y + 3, 2, 2, STAR)
+                else:
+                    c.rect(x, y + 2, x + 7, y + 5, INK)
+                    c.rect(x + 1, y + 3, x + 6, y + 4, 33)
+    return c
+
+
+def game_over():
+    """The banner of a lost game, 454x80, with what to do next."""
+    c = panel(454, 80, 19, GOLD)
+    c.rect(4, 4, 449, 75, 18)
+    c.rect(6, 6, 447, 73, 19)
+    text(c, "GAME OVER", 10, 5, 16)
+    text(c, "PRESS ENTER TO TRY AGAIN", 54, 2, STAR)
+    return c
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit("usage: make-pictures.py DATADIR MUSICDIR SOURCES")
     out = sys.argv[3]
     os.makedirs(f"{out}/pictures", exist_ok=True)
     os.makedirs(f"{out}/animations", exist_ok=True)
+    os.makedirs(f"{out}/common", exist_ok=True)
     shared = palette([])
-    for name, (canvas, colours) in (("dusk", dusk()), ("orchard", orchard()), ("home", home())):
+    for name, (canvas, colours) in (("dusk", dusk()), ("orchard", orchard()), ("home", home(the_end=True))):
         canvas.save(f"{out}/pictures/{name}.png", colours)
     frames = {
         "owl-fly-up": owl_flying(True), "owl-fly-down": owl_flying(False),
@@ -286,9 +524,13 @@ def main():
         "nest": nest(False), "nest-broken": nest(True),
         "stone": stone(), "apple": apple(), "leaves1": leaves(0), "leaves2": leaves(1),
         "fireflies1": fireflies(0), "fireflies2": fireflies(1), "fireflies3": fireflies(2),
+        "owl-back": owl_back(), "hero-flash": hero_flash(), "nothing-here": nothing_here(), "hint": hint(),
     }
+    frames.update(life_sheets())
     for name, canvas in frames.items():
         canvas.save(f"{out}/animations/{name}.png", shared)
+    for name, canvas in (("game-over", game_over()), ("stone-bow", stone_bow()), ("ammo", ammo())):
+        canvas.save(f"{out}/common/{name}.png", shared)
 
 
 if __name__ == "__main__":

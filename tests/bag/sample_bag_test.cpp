@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 
 const std::string kSampleData = QX_BINARY_DIR "/game/data";
 const std::string kSources = QX_SOURCE_DIR "/game";
+const std::string kGenerated = QX_BINARY_DIR "/game/generated";
 
 // The walk of the playthrough test: the key is picked up on the way right,
 // and Up on the doorstep goes in; the room is shown from frame 151.
@@ -48,7 +49,11 @@ protected:
 		std::string templ = (fs::temp_directory_path() / "qxsamplebag-XXXXXX").string();
 		ASSERT_NE(mkdtemp(&templ[0]), nullptr);
 		dir = templ;
-		common = kit::loadCommonSource(kSources + "/common/common.txt");
+		{
+			// Some of the common images are drawn by the pictures' generator.
+			const kit::SourceFolderFallback drawn(kSources + "/common", kGenerated + "/common");
+			common = kit::loadCommonSource(kSources + "/common/common.txt");
+		}
 		house = kit::readPng(kSources + "/pictures/house.png");
 		// The key's icon is its frame in the garden.
 		key = kit::loadSpriteSource(kSources + "/animations/key.spr.txt").motions[0].frames[0].image;

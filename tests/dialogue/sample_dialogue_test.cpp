@@ -3,7 +3,7 @@
 // a copy of the sample data names it "-01.SCN", the start-up scene that
 // wins over the garden's "_01.SCN".
 //
-// The hero starts at (60, 420) and walks 4 pixels a tick from frame 3 while
+// The hero starts at (60, 380) and walks 4 pixels a tick from frame 3 while
 // Right is held; at x 272 he stands by the owl (x 300). Every screen update
 // of the dialogue screen counts as a frame of the runner. Each line would
 // end with its voice, a second or more; Enter cuts it short well before.
@@ -25,14 +25,17 @@ namespace fs = std::filesystem;
 const std::string kSampleData = QX_BINARY_DIR "/game/data";
 const std::string kSources = QX_SOURCE_DIR "/game";
 
-// Colours of the garden palette that the conversation shows.
+// Colours of the palette of the owl's lawn that the conversation shows.
 const uint32 kFrameWood = 0x5A3C28;
 const uint32 kHeroPortraitSky = 0xA3C8EB;
 const uint32 kOwlPortraitNight = 0x50506E;
 const uint32 kHeartRed = 0xDC323C;
-// The palette entries nearest the two text colours.
-const uint32 kSelectedText = 0xF0F0EB;
-const uint32 kUnselectedText = 0xFAE678;
+// The palette entries nearest the two text colours: an almost white for the
+// chosen answer, an orange for the others.
+const uint32 kSelectedText = 0xFFFFE6;
+const uint32 kUnselectedText = 0xFAB258;
+// The owl's eyes, which its back does not show.
+const uint32 kOwlEye = 0xFAD23C;
 
 // Walks up to the owl and asks it to talk: the conversation starts after frame 59.
 const char *const kWalkToTheOwl =
@@ -140,7 +143,7 @@ TEST_F(SampleDialogue, ACurtAnswerEndsWithResultTwoAndTheOwlTurnsItsBack) {
 	const std::string summary = play(std::string(kWalkToTheOwl) +
 		"at 72 tap down\n"
 		"at 76 tap lalt\n"
-		"at 80 tap lalt\n", 90, { 66, 70, 74 });
+		"at 80 tap lalt\n", 90, { 57, 66, 70, 74, 90 });
 	// The owl asks from the right.
 	const RgbImage owl = shot(66);
 	if (!owl.empty()) {
@@ -159,7 +162,23 @@ TEST_F(SampleDialogue, ACurtAnswerEndsWithResultTwoAndTheOwlTurnsItsBack) {
 	}
 	const std::string owlState = objectLine(summary, "OWL");
 	EXPECT_NE(owlState.find("state 1 "), std::string::npos) << owlState;
-	EXPECT_NE(owlState.find("flip 2 "), std::string::npos) << owlState;
+	// Its face before the talk, its back after: the owl sits at (300, 399),
+	// 52 x 60.
+	auto eyes = [](const RgbImage &img) {
+		int n = 0;
+		for (int y = 399; y < 459; ++y) {
+			for (int x = 300; x < 352; ++x) {
+				n += img.pixel(x, y) == kOwlEye;
+			}
+		}
+		return n;
+	};
+	const RgbImage facing = shot(57);
+	const RgbImage turned = shot(90);
+	if (!facing.empty() && !turned.empty()) {
+		EXPECT_GT(eyes(facing), 0) << "the owl does not face the hero before the talk";
+		EXPECT_EQ(eyes(turned), 0) << "the owl still shows its face (see " << saveFailureImage(turned, "owl-turned") << ")";
+	}
 }
 
 TEST_F(SampleDialogue, AFriendlyAnswerPlaysTheClosingHeartsAndTheOwlFliesOff) {

@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 
 const std::string kSampleData = QX_BINARY_DIR "/game/data";
 const std::string kSources = QX_SOURCE_DIR "/game";
+const std::string kGenerated = QX_BINARY_DIR "/game/generated";
 
 // The fence mask of the scene description: box (0,373)-(341,400) at depth 30,
 // colours 11 to 17 transparent; it covers the rows one above its box.
@@ -43,6 +44,9 @@ struct Placement {
 std::vector<Placement> samplePlacements(const kit::Animation &anim, int set) {
 	std::vector<Placement> list;
 	for (const kit::MovObject &o : anim.objects) {
+		if (o.mode == 0) {
+			continue; // inactive until a script shows it
+		}
 		Placement p;
 		p.name = o.name;
 		p.set = set;
@@ -74,6 +78,8 @@ protected:
 		ASSERT_NE(mkdtemp(&templ[0]), nullptr);
 		dir = templ;
 		garden = kit::readPng(kSources + "/pictures/garden.png");
+		// Some frames are drawn by the pictures' generator.
+		const kit::SourceFolderFallback drawn(kSources + "/animations", kGenerated + "/animations");
 		for (const char *name : kGardenAnimations) {
 			const std::string source = kSources + "/animations/" + name;
 			sprites.push_back(kit::loadSpriteSource(source + ".spr.txt"));

@@ -69,20 +69,23 @@ TEST_F(Runner, TheSummaryShowsTheSampleObjectsAndTheirPlacement) {
 	EXPECT_EQ(summaryLine(r.out, "tick "), "tick 3");
 	EXPECT_EQ(summaryLine(r.out, "scene "), "scene '_01.SCN' number 1");
 	EXPECT_EQ(summaryLine(r.out, "background "), "background '..\\wgp\\garden.wgp'");
-	EXPECT_EQ(summaryLine(r.out, "objects "), "objects 9");
-	const std::regex placement("object (\\d) '(\\w+)' class '(\\w+)' .* init (\\d+) (\\d+) depth (\\d+) .* mode (\\d+)");
+	EXPECT_EQ(summaryLine(r.out, "objects "), "objects 12");
+	const std::regex placement("object (\\d+) '(\\w+)' class '(\\w+)' .* init (\\d+) (\\d+) depth (\\d+) .* mode (\\d+)");
 	const char *expected[] = {
-		"0 HERO PLAYER 60 420 22 1",
-		"1 SUN SKY 40 30 90 1",
-		"2 BIRD SKY 250 150 20 1", // placed by the scene description
-		"3 CAT GARDEN 420 392 10 1",
-		"4 BUTTERFLY SKY 236 300 25 1",
-		"5 CATERPILLAR GARDEN 600 446 15 1", // mirrored: its right edge
-		"6 FLOWER GARDEN 100 430 12 1",
-		"7 RABBIT GARDEN 230 362 40 1",
-		"8 KEY THING 300 452 18 1",
+		"0 HERO PLAYER 60 380 22 1",
+		"1 LIFE STATUS 386 19 1 0", // the hero's life bar, shown while he is hurt
+		"2 NOTHING STATUS 0 0 2 0", // the answer when look or take finds nothing
+		"3 SUN SKY 40 30 90 1",
+		"4 BIRD SKY 250 150 20 1", // placed by the scene description
+		"5 CAT GARDEN 420 392 10 1",
+		"6 BUTTERFLY SKY 236 300 25 1",
+		"7 CATERPILLAR GARDEN 600 446 15 1", // mirrored: its right edge
+		"8 FLOWER GARDEN 100 430 12 1",
+		"9 RABBIT GARDEN 230 362 40 1",
+		"10 HINT SKY 100 10 3 1",
+		"11 KEY THING 300 448 18 1",
 	};
-	for (int i = 0; i < 9; ++i) {
+	for (int i = 0; i < 12; ++i) {
 		const std::string line = summaryLine(r.out, "object " + std::to_string(i) + " ");
 		std::smatch m;
 		ASSERT_TRUE(std::regex_match(line, m, placement)) << line;
@@ -116,7 +119,7 @@ TEST_F(Runner, TheSummaryCanGoToAFile) {
 	EXPECT_EQ(r.out.find("summary"), std::string::npos);
 	std::ifstream in(work.file("summary.txt"));
 	const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	EXPECT_EQ(summaryLine(text, "objects "), "objects 9");
+	EXPECT_EQ(summaryLine(text, "objects "), "objects 12");
 }
 
 TEST_F(Runner, TracesGoToStandardOutput) {
@@ -130,9 +133,9 @@ TEST_F(Runner, TracesGoToStandardOutput) {
 TEST_F(Runner, TheOpcodeTraceNamesTheObjectAndTheMnemonic) {
 	const ChildResult r = runSample({ "--ticks=" + std::to_string(2 + kOpeningFrames), "--debug=opcodes" });
 	ASSERT_EQ(r.status, 0) << r.err;
-	EXPECT_NE(r.out.find("statement 0 condition 8 op 2500\nobject 8 'KEY' statement 0: if self_is\nGame::cop_isObjectInScene\n"),
+	EXPECT_NE(r.out.find("statement 0 condition 11 op 2500\nobject 11 'KEY' statement 0: if self_is\nGame::cop_isObjectInScene\n"),
 		std::string::npos) << r.out.substr(0, 2000);
-	EXPECT_NE(r.out.find("statement 1 operator 0 op 4000\nobject 0 'HERO' statement 1: do object_var\n"), std::string::npos)
+	EXPECT_NE(r.out.find("statement 32 operator 0 op 4000\nobject 0 'HERO' statement 32: do object_var\n"), std::string::npos)
 		<< "an operator of the hero's";
 }
 

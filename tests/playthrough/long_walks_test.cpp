@@ -16,10 +16,12 @@ std::string walk(const std::string &name) {
 }
 
 TEST_F(Playthrough, EveryFrameOfTheWalkThroughTheHouseAndTheBagMatchesTheReferenceDrawing) {
-	const std::string summary = play(walk("house.txt"), 330, { 308 }, true, "--check-drawing");
+	const std::string summary = play(walk("house.txt"), 330, { 320 }, true, "--check-drawing");
 	EXPECT_EQ(summaryLine(summary, "scene "), "scene '_01.SCN' number 1");
-	// Frame 308 is the bag's, over the garden.
-	const Look bag{ shot(308), "long-walk-bag" };
+	// The chest opened for the chosen key (global 21).
+	EXPECT_EQ(summaryLine(summary, "vars"), "vars 20=1 21=1 22=1 60=1");
+	// Frame 320 is the bag's, over the garden.
+	const Look bag{ shot(320), "long-walk-bag" };
 	EXPECT_EQ(bag.at(5, 5), kGardenSky) << bag.where();
 	EXPECT_NE(bag.at(160, 60), kGardenSky) << "the bag is not open" << bag.where();
 }

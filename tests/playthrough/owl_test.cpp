@@ -23,8 +23,8 @@ int countIn(const Look &look, uint32 colour, int x1, int y1, int x2, int y2) {
 }
 
 // Left from the start: the hero reaches the gate, x 0, at frame 19 and
-// comes in at the east end of the owl's lawn, x 612, still walking west; he
-// stops at x 336, by the owl (x 300 to 325), and Enter starts the talk.
+// comes in at the east end of the owl's lawn, x 592, still walking west; he
+// stops at x 316, by the owl (x 300 to 351), and Enter starts the talk.
 const char *const kToTheOwl =
 	"at 2 press left\n"
 	"at 90 release left\n"
@@ -48,14 +48,15 @@ TEST_F(Playthrough, TheOwlBeyondTheGardensGateTalksAndFliesOffAfterAFriendlyAnsw
 
 	const Look gate{ shot(18), "owl-gate" };
 	EXPECT_EQ(gate.at(10, 10), kGardenSky) << gate.where();
-	EXPECT_EQ(gate.at(10, 440), kShirt) << "the hero is not by the gate" << gate.where();
+	EXPECT_EQ(gate.at(20, 420), kShirt) << "the hero is not by the gate" << gate.where();
 	// The owl's lawn is a scene of its own, under a dusk sky.
 	const Look arrived{ shot(20), "owl-arrived" };
 	EXPECT_EQ(arrived.at(10, 10), kDuskSky) << arrived.where();
-	EXPECT_EQ(arrived.at(622, 440), kShirt) << "the hero did not come in at the east end" << arrived.where();
-	EXPECT_EQ(arrived.at(313, 450), kOwlBrown) << arrived.where();
+	EXPECT_EQ(arrived.at(612, 420), kShirt) << "the hero did not come in at the east end" << arrived.where();
+	EXPECT_EQ(arrived.at(310, 441), kOwlBrown) << arrived.where();
+	// The owl sits in front of him, its right side over his.
 	const Look byTheOwl{ shot(92), "owl-by-the-owl" };
-	EXPECT_EQ(byTheOwl.at(346, 440), kShirt) << byTheOwl.where();
+	EXPECT_EQ(byTheOwl.at(345, 420), kShirt) << byTheOwl.where();
 
 	const Look asks{ shot(100), "owl-asks" };
 	EXPECT_EQ(asks.at(540, 192), kOwlPortraitNight) << "the owl's question is not shown" << asks.where();
@@ -65,16 +66,16 @@ TEST_F(Playthrough, TheOwlBeyondTheGardensGateTalksAndFliesOffAfterAFriendlyAnsw
 	// It flies off up and east, six pixels right and four up a tick, its
 	// wings beating: gone from its seat, on its way over the hills.
 	const Look flown{ shot(140), "owl-flown" };
-	EXPECT_EQ(flown.at(313, 450), kPath) << "the owl is still there" << flown.where();
-	EXPECT_EQ(flown.at(346, 440), kShirt) << flown.where();
+	EXPECT_EQ(flown.at(310, 441), kPath) << "the owl is still there" << flown.where();
+	EXPECT_EQ(flown.at(336, 420), kShirt) << flown.where();
 	EXPECT_GT(countIn(flown, kOwlBrown, 380, 360, 440, 410), 40) << "the owl is not flying" << flown.where();
 	const Look farther{ shot(145), "owl-farther" };
 	EXPECT_EQ(countIn(farther, kOwlBrown, 380, 370, 410, 410), 0) << farther.where();
 	EXPECT_GT(countIn(farther, kOwlBrown, 410, 340, 470, 390), 40) << "the owl stopped" << farther.where();
 
 	const Look home{ shot(214), "owl-home" };
-	EXPECT_EQ(home.at(301, 452), kKeyGold) << "not the garden" << home.where();
-	EXPECT_EQ(home.at(18, 440), kShirt) << "the hero is not inside the gate" << home.where();
+	EXPECT_EQ(home.at(302, 448), kKeyGold) << "not the garden" << home.where();
+	EXPECT_EQ(home.at(28, 420), kShirt) << "the hero is not inside the gate" << home.where();
 
 	// Once flown off, the owl does not come back to its lawn.
 	EXPECT_EQ(summaryLine(summary, "scene "), "scene '_03.SCN' number 3");
@@ -95,7 +96,7 @@ TEST_F(Playthrough, LeftAloneEachLineOfTheTalkEndsWithItsVoice) {
 	EXPECT_EQ(asks.at(540, 192), kOwlPortraitNight) << "the greeting did not end" << asks.where();
 	const Look answers{ shot(160), "owl-alone-answers" };
 	EXPECT_EQ(answers.at(23, 192), kHeroPortraitSky) << "the owl's question did not end" << answers.where();
-	EXPECT_EQ(objectState(summary, "OWL"), "state 1 x 300 y 429 mode 1");
+	EXPECT_EQ(objectState(summary, "OWL"), "state 1 x 300 y 399 mode 1");
 }
 
 } // namespace

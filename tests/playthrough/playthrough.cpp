@@ -31,7 +31,7 @@ std::string Playthrough::play(const std::string &input, int ticks, const std::ve
 	const std::string &options) {
 	std::ofstream(dir + "/input.txt") << (watchTheOpening ? "" : kSkipTheOpeningFilm) << input;
 	std::ostringstream cmd;
-	cmd << programCommand(kQxrunProgram) << " --datapath=" << kSampleData << " --savepath=" << dir << " --musicpath=" << dir
+	cmd << programCommand(kQxrunProgram) << " --datapath=" << (dataDir.empty() ? kSampleData : dataDir) << " --savepath=" << dir << " --musicpath=" << dir
 		<< " --ticks=" << ticks << " --input=" << dir << "/input.txt --screenshot-dir=" << dir
 		<< (device ? "" : " --full-size");
 	for (size_t i = 0; i < shots.size(); ++i) {
@@ -61,4 +61,21 @@ std::string objectState(const std::string &summary, const std::string &name) {
 		return (*it)[1].str() + " " + (*it)[2].str();
 	}
 	return "no object " + name;
+}
+
+int mismatches(const Look &look, const RgbImage &source, int sx, int sy, int w, int h, int x, int y) {
+	int n = 0;
+	for (int j = 0; j < h; ++j) {
+		for (int i = 0; i < w; ++i) {
+			const uint32 p = source.pixel(sx + i, sy + j);
+			n += p != 0 && look.at(x + i, y + j) != p;
+		}
+	}
+	return n;
+}
+
+RgbImage generatedImage(const std::string &path) {
+	RgbImage image;
+	EXPECT_TRUE(readPng(QX_BINARY_DIR "/game/generated/" + path, &image)) << path;
+	return image;
 }

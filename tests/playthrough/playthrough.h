@@ -2,7 +2,7 @@
 // the playthrough tests: the frames shown on the way and the last tick's
 // summary.
 //
-// The hero starts in the garden at (60, 420), 20x40 pixels, and walks 4
+// The hero starts in the garden at (60, 380), 40x80 pixels, and walks 4
 // pixels a tick sideways, 2 up or down. A key pressed "at T" is seen from
 // frame T + 1, whose change of motion to the walk cycle puts him back where
 // the tick began: he moves from frame T + 2 on. A scene switch costs one
@@ -36,6 +36,8 @@ protected:
 	// Unless set, the opening film is skipped (Enter before the start) and
 	// frame 1 is the screen it cleared; the game's first tick is frame 2.
 	bool watchTheOpening = false;
+	// The data directory played, when not the sample's own.
+	std::string dataDir;
 
 	void SetUp() override;
 	void TearDown() override;
@@ -60,5 +62,14 @@ struct Look {
 	uint32 at(int x, int y) const { return image.pixel(x, y); }
 	std::string where() const { return " (see " + saveFailureImage(image, name) + ")"; }
 };
+
+// How many of the opaque pixels of a w x h cell of a source picture,
+// taken at (sx, sy), differ from the screen at (x, y); black is the
+// transparent index 0.
+int mismatches(const Look &look, const RgbImage &source, int sx, int sy, int w, int h, int x, int y);
+
+// An image that the sample's pictures' generator drew, by its path in the
+// generated sources ("animations/hint.png").
+RgbImage generatedImage(const std::string &path);
 
 #endif // QX_TESTS_PLAYTHROUGH_H

@@ -29,7 +29,7 @@ long tickEnd(int t) {
 	return (long)t * kRate / 20;
 }
 
-// Right from the start: the key goes into the bag, and chimes, at frame 59.
+// Right from the start: the key goes into the bag, and chimes, at frame 55.
 // The music directory is empty, so the chime is all there is to hear.
 TEST_F(Playthrough, TheKeysChimeEndsAndSilenceFollowsInTheRunnersAudio) {
 	const int ticks = 80;
@@ -60,8 +60,8 @@ TEST_F(Playthrough, TheKeysChimeEndsAndSilenceFollowsInTheRunnersAudio) {
 		}
 	}
 	ASSERT_GE(first, 0) << "nothing was played";
-	EXPECT_GE(first, tickEnd(58)) << "the chime started before the key was taken";
-	EXPECT_LT(first, tickEnd(60)) << "the chime started late";
+	EXPECT_GE(first, tickEnd(54)) << "the chime started before the key was taken";
+	EXPECT_LT(first, tickEnd(56)) << "the chime started late";
 	EXPECT_LT(last - first, chimeFrames) << "the chime went on past its end";
 	EXPECT_LT(last, tickEnd(ticks - 5)) << "the chime had not ended well before the run did";
 

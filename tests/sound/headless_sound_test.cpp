@@ -20,16 +20,23 @@ struct Played {
 	std::vector<GameMoment> moments;
 };
 
-// Through the garden over the key, into the house, to the chest, which the
-// key opens, and back out: the playthrough's walk.
+// Through the garden over the key, which the bag then chooses (Return
+// opens it, Right three times steps past the actions to the key, Return
+// closes it), into the house, to the chest, which the key opens, and back
+// out: the playthrough's walk.
 Played playTheWalk() {
 	const std::multimap<int, std::pair<int, bool>> input = {
-		{ 2, { kKeyRight, true } }, { 107, { kKeyRight, false } }, { 107, { kKeyUp, true } },
-		{ 152, { kKeyUp, false } }, { 152, { kKeyDown, true } }, { 175, { kKeyDown, false } },
-		{ 175, { kKeyLeft, true } }, { 262, { kKeyLeft, false } }, { 262, { kKeyDown, true } },
-		{ 300, { kKeyDown, false } }
+		{ 2, { kKeyRight, true } }, { 107, { kKeyRight, false } },
+		{ 108, { kKeyReturn, true } }, { 109, { kKeyReturn, false } },
+		{ 110, { kKeyRight, true } }, { 111, { kKeyRight, false } },
+		{ 112, { kKeyRight, true } }, { 113, { kKeyRight, false } },
+		{ 114, { kKeyRight, true } }, { 115, { kKeyRight, false } },
+		{ 116, { kKeyReturn, true } }, { 117, { kKeyReturn, false } }, { 118, { kKeyUp, true } },
+		{ 163, { kKeyUp, false } }, { 163, { kKeyDown, true } }, { 186, { kKeyDown, false } },
+		{ 186, { kKeyLeft, true } }, { 273, { kKeyLeft, false } }, { 273, { kKeyDown, true } },
+		{ 311, { kKeyDown, false } }
 	};
-	const int lastFrame = 310;
+	const int lastFrame = 321;
 
 	Played played;
 	played.pullStart.push_back(0);
@@ -134,12 +141,13 @@ TEST_F(HeadlessSound, EachSceneHasItsOwnLoopingTrackFromItsFirstFrame) {
 	EXPECT_GT(at[kGardenStops], sounds->gardenMusic.frameCount());
 }
 
-// Walking right from frame 4 on, 4 pixels a tick, the hero's feet reach the
-// key in frame 60, the first whose picture shows it gone: that frame's
-// script put it into the bag, with its chime.
+// Walking right from frame 4 on, 4 pixels a tick, the hero's feet (40
+// pixels wide from x 60) reach the key (at x 300) in frame 55, the first
+// whose picture shows it gone: that frame's script put it into the bag,
+// with its chime.
 TEST_F(HeadlessSound, TheKeyChimesInTheTickItGoesIntoTheBag) {
 	const int taken = firstFrame([](const GameMoment &m) { return m.keyTaken; });
-	EXPECT_EQ(taken, 60);
+	EXPECT_EQ(taken, 55);
 	EXPECT_EQ(at[kKeyChimes], pullOf(taken));
 }
 
@@ -149,9 +157,9 @@ TEST_F(HeadlessSound, TheDoorSoundsAsItOpensAndTheChestCreaksAsItOpens) {
 	const int inside = firstFrame([](const GameMoment &m) { return m.scene == 2; });
 	const int doorOpens = firstFrame([](const GameMoment &m) { return m.doorOpen; });
 	const int chestOpens = firstFrame([](const GameMoment &m) { return m.chestOpen; });
-	EXPECT_EQ(inside, 150);
-	EXPECT_EQ(doorOpens, 151);
-	EXPECT_EQ(chestOpens, 258);
+	EXPECT_EQ(inside, 162);
+	EXPECT_EQ(doorOpens, 163);
+	EXPECT_EQ(chestOpens, 269);
 	EXPECT_EQ(at[kDoorOpens], pullOf(doorOpens));
 	EXPECT_EQ(at[kChestCreaks], pullOf(chestOpens));
 }

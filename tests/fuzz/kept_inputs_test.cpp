@@ -8,6 +8,7 @@
 #include "harnesses.h"
 #include "fuzz_world.h"
 #include "kit/bytes.h"
+#include "video/video_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -87,6 +88,15 @@ TEST(KeptFuzzInputs, TheSampleGameGoesThroughTheHarnessesCleanly) {
 	std::vector<uint8_t> dlg = { 0, 'j', 'h', 'e', 'l', 'l', 'o', '\n' };
 	const std::vector<uint8_t> owl = file("..\\dlg\\owl.dlg");
 	dlg.insert(dlg.end(), owl.begin(), owl.end());
+	// Two frames of ffmpeg's Cinepak, each after its size.
+	TempDir dir;
+	std::vector<uint8_t> frames;
+	for (const Bytes &frame : encodeCinepak(dir, { bandsPicture(0), bandsPicture(40) })) {
+		ASSERT_LE(frame.size(), 0xFFFFu);
+		frames.push_back((uint8_t)(frame.size() & 0xFF));
+		frames.push_back((uint8_t)(frame.size() >> 8));
+		frames.insert(frames.end(), frame.begin(), frame.end());
+	}
 	const struct {
 		const char *harness;
 		std::vector<uint8_t> input;
@@ -100,6 +110,7 @@ TEST(KeptFuzzInputs, TheSampleGameGoesThroughTheHarnessesCleanly) {
 		{ "dlg", dlg },
 		{ "dlg", withFirst(1, file("..\\wgp\\hero-face.spr")) },
 		{ "wav", file("..\\wav\\creak.wav") },
+		{ "cinepak", frames },
 		{ "kit-file", file("..\\mov\\key.mov") },
 	};
 	for (const auto &c : cases) {
@@ -114,7 +125,7 @@ TEST(KeptFuzzInputs, TheSampleGameGoesThroughTheHarnessesCleanly) {
 // And what is no such file is refused with a word, not passed over.
 TEST(KeptFuzzInputs, NonsenseIsRefusedAloud) {
 	const std::vector<uint8_t> junk(64, 0x5A);
-	for (const char *name : { "picture", "spr", "mov", "scn", "save", "ogg" }) {
+	for (const char *name : { "picture", "spr", "mov", "scn", "save", "ogg", "cinepak" }) {
 		SCOPED_TRACE(name);
 		const std::string said = runHarness(*findFuzzHarness(name), junk);
 		EXPECT_TRUE(said.find("ERROR") != std::string::npos || said.find("WARNING") != std::string::npos) << said;

@@ -54,19 +54,12 @@ extern "C" int fsync(int fd) {
 
 namespace {
 
-class SaveFlush : public SaveTest {
+class SaveFlush : public SaveFailure {
 protected:
-	std::vector<uint8_t> previous;
 	std::string savesDir;
 
-	// A good slot 1 from another state, then the state to save over it.
 	void SetUp() override {
-		SaveTest::SetUp();
-		fillState(g, 1);
-		g->saveState(1);
-		previous = readBytes(slotPath(1));
-		ASSERT_FALSE(previous.empty());
-		fillState(g);
+		SaveFailure::SetUp();
 		char real[PATH_MAX];
 		ASSERT_NE(realpath(saves.path().c_str(), real), nullptr);
 		savesDir = real;
@@ -77,7 +70,7 @@ protected:
 	void TearDown() override {
 		g_watchedSlot.clear();
 		g_failingFlush = -1;
-		SaveTest::TearDown();
+		SaveFailure::TearDown();
 	}
 
 	// Saves with the debug trace on: the trace and the warnings, in that order.
@@ -105,10 +98,9 @@ TEST_F(SaveFlush, TheNewSlotIsFlushedThenRenamedAndTheDirectoryFlushedBeforeTheS
 TEST_F(SaveFlush, AFailedFlushOfTheNewSlotIsAFailedSaveThatKeepsTheOldSlot) {
 	g_failingFlush = 0;
 	const std::string err = save();
-	EXPECT_NE(err.find("WARNING: Unable to save game state to file '" + slotPath(1) + "'!\n"), std::string::npos) << err;
+	expectPreviousSlotKept(err);
 	EXPECT_EQ(err.find("Saved state"), std::string::npos) << err;
 	EXPECT_EQ(g_flushes.size(), 1u) << "nothing is renamed after the failure";
-	EXPECT_TRUE(readBytes(slotPath(1)) == previous);
 	EXPECT_FALSE(exists(slotPath(1) + ".tmp")) << "the unflushed file is removed";
 }
 

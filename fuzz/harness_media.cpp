@@ -1,6 +1,7 @@
 // Harnesses of the sounds, the music and the films: each is played through
 // the same path as in the game, and its sound is pulled as the audio thread
-// would pull it.
+// would pull it. The films' frame decoder has a harness of its own, which
+// reaches it without the film file around its frames.
 #include <cstdlib>
 #include <cstring>
 #include "harnesses.h"

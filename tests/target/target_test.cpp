@@ -124,14 +124,6 @@ TEST(TargetKit, TheSampleGameDataIsTheSameFileForFileOnBothMachines) {
 	EXPECT_GT(files, 20);
 }
 
-int countOf(const std::string &text, const std::string &part) {
-	int n = 0;
-	for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) {
-		++n;
-	}
-	return n;
-}
-
 // The monkey soak on the handheld's machine, with the integer music decoder:
 // 10,000 ticks of random keys, clicks, saves and loads end without a fault,
 // after real saves and loads, in the very state the desktop's run ends in.
@@ -151,8 +143,8 @@ TEST(TargetMonkey, TenThousandTicksOfRandomPlayEndCleanAndAsOnTheDesktop) {
 		if (m == 1) {
 			EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
 			EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
-			EXPECT_GE(countOf(r.out, "Saved state to slot 1"), 5);
-			EXPECT_GE(countOf(r.out, "Loaded state from slot 1 scene"), 5);
+			EXPECT_GE(occurrencesOf(r.out, "Saved state to slot 1"), 5);
+			EXPECT_GE(occurrencesOf(r.out, "Loaded state from slot 1 scene"), 5);
 		}
 	}
 	EXPECT_EQ(summaries[1].find("summary\ntick "), 0u) << summaries[1];

@@ -84,12 +84,20 @@ fuzz_one() {
 	"$program" "$corpus" "$dir/fuzz/seeds/$h" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
 		-max_len=65536 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/" \
 		"${extra[@]}" >"$log" 2>&1 || status=$?
-	local runs per_second found
+	local runs per_second found slow
 	runs="$(awk '/^stat::number_of_executed_units/ {print $2}' "$log" | tail -1)"
 	per_second="$(awk '/^stat::average_exec_per_sec/ {print $2}' "$log" | tail -1)"
-	found="$(find "$findings" -type f | wc -l)"
+	# libFuzzer also keeps the slowest input it met (slow-unit-*) when it
+	# took more than ten seconds; that is no fault (-timeout is), only a note.
+	found="$(find "$findings" -type f ! -name 'slow-unit-*' | wc -l)"
+	slow="$(find "$findings" -type f -name 'slow-unit-*' | wc -l)"
+	if [ "$slow" -gt 0 ]; then
+		slow=", $slow slow inputs kept"
+	else
+		slow=""
+	fi
 	if [ "$status" -eq 0 ] && [ "$found" -eq 0 ]; then
-		echo "fuzz $h: ${runs:-0} runs in ${seconds}s, ${per_second:-0} per second, 0 findings"
+		echo "fuzz $h: ${runs:-0} runs in ${seconds}s, ${per_second:-0} per second, 0 findings$slow"
 		return 0
 	fi
 	echo "fuzz $h: FAULT, ${runs:-0} runs, ${per_second:-0} per second, $found findings: see $log and $findings" >&2

@@ -119,10 +119,9 @@ int getNextToken_Int(char **s) {
 	return getToken_Int();
 }
 
-// "[n]" in the text, 1-based; returns n - 1.
-// Null when the status can place the object: its motion (counted within
-// the object's animation) is loaded and its frame lies in that motion;
-// otherwise which of the two does not fit.
+// Null when the status can place the object: its motion (counted from the
+// object's first motion) is one the scene has loaded and its frame lies in
+// that motion; otherwise which of the two does not fit.
 const char *statusMisfit(const Game *g, const SceneObject &so, const SceneObjectStatus &status) {
 	const int motion = so.motionInit + status.motionNum;
 	if (motion < 0 || motion >= g->_sceneObjectMotionsCount) {
@@ -134,6 +133,7 @@ const char *statusMisfit(const Game *g, const SceneObject &so, const SceneObject
 	return 0;
 }
 
+// "[n]" in the text, 1-based; returns n - 1.
 int getNextToken_ArrayIndex(char **s) {
 	getNextToken(s);
 	if (_currentTokenStr[0] != '[') {

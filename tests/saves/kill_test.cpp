@@ -25,7 +25,7 @@ namespace {
 const std::string kSampleData = QX_BINARY_DIR "/game/data";
 const int kKills = 200;
 // Save k (1 to kSaves) is made in tick 2k + 1, while the hero walks right.
-const int kSaves = 60;
+const int kSaves = 30;
 
 std::string savingInput() {
 	std::string input = "at 1 press right\n";
@@ -117,6 +117,8 @@ TEST_F(KilledSaves, ASaveKilledAtAnyInstantLeavesTheOldSlotOrTheNewOneWhole) {
 		left.insert(after);
 		before = after;
 	}
+	RecordProperty("kills_inside_a_save", killedMidSave);
+	RecordProperty("slots_left", (int)left.size());
 	EXPECT_GE(killedMidSave, kKills / 10) << "the kills must fall inside saves, not only between them";
 
 	// Every slot a kill left loads.

@@ -8,6 +8,7 @@
 #include "harnesses.h"
 #include "fuzz_world.h"
 #include "kit/bytes.h"
+#include "kit/script_asm.h"
 #include "video/video_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -120,6 +121,27 @@ TEST(KeptFuzzInputs, TheSampleGameGoesThroughTheHarnessesCleanly) {
 		EXPECT_EQ(said.find("ERROR"), std::string::npos) << said;
 		EXPECT_EQ(said.find("WARNING"), std::string::npos) << said;
 	}
+}
+
+// The script harness goes where the scripts ask: a scene switch is carried
+// out and the ticks go on in the new scene (the hero's animation and its
+// script are kept), where a dialogue the script starts is played; its file
+// is missing, which the dialogue says.
+TEST(KeptFuzzInputs, TheScriptHarnessCarriesOutTheSwitchAndTheDialogueAScriptAsksFor) {
+	const std::string source = "statement\n"
+		"    if has_exit 2\n"
+		"    do goto_scene 2\n"
+		"statement\n"
+		"    if has_exit 1\n"
+		"    do dialogue \"jhello\" \"..\\\\dlg\\\\nowhere.dlg\" \"..\\\\wgp\\\\hero-face.spr\" \"..\\\\wgp\\\\owl-face.spr\"\n";
+	std::vector<uint8_t> block;
+	std::string err;
+	ASSERT_TRUE(kit::assembleScript(source, "switch.qxs", block, err)) << err;
+	// The hero's animation, no key held.
+	std::vector<uint8_t> input = { 0, 0 };
+	input.insert(input.end(), block.begin(), block.end());
+	const std::string said = runHarness(*findFuzzHarness("script"), input);
+	EXPECT_NE(said.find("nowhere.dlg"), std::string::npos) << said;
 }
 
 // And what is no such file is refused with a word, not passed over.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include "fuzz_world.h"
 #include "audio/mixer.h"
+#include "platform/input_map.h"
 #include "kit/bytes.h"
 
 namespace fs = std::filesystem;
@@ -184,15 +185,50 @@ bool FuzzWorld::keepScene(const char *sceneName) {
 	return startScene(sceneName);
 }
 
-void FuzzWorld::runTick() {
+bool FuzzWorld::runTick() {
 	_game->updateKeysPressedTable();
 	_game->updateMouseButtonsPressed();
-	_game->runObjectsScript();
-	_stub.updateScreen();
-	_stub.sleep(kCycleDelay);
-	_stub.processEvents();
+	if (!_game->_loadState) {
+		_game->runObjectsScript();
+	}
+	if (!_game->_switchScene) {
+		_stub.updateScreen();
+		_stub.sleep(kCycleDelay);
+		_stub.processEvents();
+	}
+	return carryOutRequests();
+}
+
+void FuzzWorld::runTicks(int count) {
+	for (int tick = 0; tick < count; ++tick) {
+		if (!runTick()) {
+			return;
+		}
+	}
+}
+
+bool FuzzWorld::carryOutRequests() {
+	if (_game->_startDialogue) {
+		_game->_startDialogue = false;
+		playDialogue();
+	}
+	if (!_game->_switchScene) {
+		return true;
+	}
 	_game->_switchScene = false;
-	_game->_startDialogue = false;
+	_keptScene.clear();
+	return _game->switchToPendingScene() == Game::kSceneSwitchDone;
+}
+
+void FuzzWorld::playDialogue() {
+	const uint32 now = _stub.getTimeStamp();
+	for (int tick = 1; tick < 16; tick += 2) {
+		_stub.scheduleKeyTap(now + tick * kCycleDelay + 10, now + tick * kCycleDelay + 40, kKeyLAlt);
+	}
+	_stub.scheduleKeyTap(now + 3 * kCycleDelay + 20, now + 3 * kCycleDelay + 30, kKeyDown);
+	_stub.scheduleQuit(now + 16 * kCycleDelay);
+	mustNotEndGame("a dialogue", [&] { _game->handleDialogue(); });
+	clearInput();
 }
 
 void FuzzWorld::clearInput() {

@@ -51,9 +51,21 @@ public:
 	// that leave the scene as it was need not pay for loading it again.
 	bool keepScene(const char *sceneName);
 	// Runs one tick of the main loop's body without its wait: the input
-	// record, the scripts, the drawing. A scene switch or a dialogue the
-	// scripts ask for is dropped, so the scene stays the one under test.
-	void runTick();
+	// record, the scripts, the drawing, then what the tick asked for (a
+	// dialogue, a scene switch, a slot's restore) carried out as the main
+	// loop carries it out. False once the game has reached its end. A failed
+	// check of a scene switch unwinds (CheckFailure), as it ends the game.
+	bool runTick();
+	// Plays the dialogue and carries out the scene switch that the scripts
+	// (or the load key) have asked for, as the main loop does after a tick.
+	// False once the game has reached its end.
+	bool carryOutRequests();
+	// runTick, count times or until the game has reached its end.
+	void runTicks(int count);
+	// The dialogue the scripts have named, the player pressing Enter every
+	// other tick and Down once, until a quit 16 ticks on. A dialogue never
+	// ends the game: it is ended at its own boundary.
+	void playDialogue();
 	// Forgets scripted input, a quit request and what the player pressed.
 	void clearInput();
 

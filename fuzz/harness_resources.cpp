@@ -12,6 +12,29 @@ namespace {
 const uint32 kLzssMaxOutput = 1 << 20;
 
 const char *const kCommonFiles[] = { "..\\corvane.ovr", "..\\corvane.wgp", "..\\corvane.spr" };
+const char *const kGardenScene = "_01.SCN";
+const char *const kGardenPicture = "..\\wgp\\garden.wgp";
+
+// Each accepted frame from `first` on is expanded and drawn as a scene draws
+// its objects, plain and mirrored, inside the picture, at its last pixel and
+// half across each of its edges.
+void drawFrames(Game &g, int first) {
+	const int w = g._bitmapBuffer1.w + 1;
+	const int h = g._bitmapBuffer1.h + 1;
+	for (int i = first; i < g._sceneObjectFramesCount; ++i) {
+		const SceneObjectFrame &f = g._sceneObjectFramesTable[i];
+		if (!f.data || !g.expandImage(f.data, f.dataSize, "fuzz frame")) {
+			continue;
+		}
+		const int places[][2] = {
+			{ 0, 0 }, { w - 1, h - 1 }, { -f.hdr.w / 2, -f.hdr.h / 2 }, { w - f.hdr.w / 2, h - f.hdr.h / 2 }
+		};
+		for (const auto &p : places) {
+			g.drawObject(p[0], p[1], g._tempDecodeBuffer, &g._bitmapBuffer1);
+			g.drawObjectVerticalFlip(p[0], p[1], g._tempDecodeBuffer, &g._bitmapBuffer1);
+		}
+	}
+}
 
 } // namespace
 
@@ -28,20 +51,50 @@ void fuzzLzss(const uint8_t *data, size_t size) {
 	free(dst);
 }
 
+// An accepted picture becomes the garden's background, and the scene is
+// drawn over it and shown, as after a scene's load; the garden's own
+// picture is then put back.
 void fuzzPicture(const uint8_t *data, size_t size) {
 	FuzzWorld &w = FuzzWorld::instance();
+	if (!w.keepScene(kGardenScene)) {
+		abort();
+	}
 	w.putGameFile(kFuzzPicture, data, size);
 	Game &g = w.game();
-	untilCheckFails([&] { g.loadWGP(kFuzzPicture); });
+	bool accepted = false;
+	untilCheckFails([&] {
+		g.loadWGP(kFuzzPicture);
+		accepted = true;
+	});
+	if (accepted) {
+		mustNotEndGame("drawing an accepted picture", [&] {
+			g.setupScreenPalette(g._bitmapBuffer0 + kOffsetBitmapPalette);
+			g.redrawObjects();
+			w.stub().updateScreen();
+		});
+	}
+	g.loadWGP(kGardenPicture);
 }
 
+// Every frame of an accepted set is drawn onto the garden's picture.
 void fuzzSpriteSet(const uint8_t *data, size_t size) {
 	FuzzWorld &w = FuzzWorld::instance();
 	w.putGameFile(kFuzzSpriteSet, data, size);
 	Game &g = w.game();
+	if (!g._bitmapBuffer1.bits) {
+		g.loadWGP(kGardenPicture);
+	}
 	SceneAnimation sa = {};
-	untilCheckFails([&] { g.loadSPR(kFuzzSpriteSet, &sa); });
-	g.clearSceneData(-1);
+	const int first = g._sceneObjectFramesCount;
+	bool accepted = false;
+	untilCheckFails([&] {
+		g.loadSPR(kFuzzSpriteSet, &sa);
+		accepted = true;
+	});
+	if (accepted) {
+		mustNotEndGame("drawing an accepted sprite set", [&] { drawFrames(g, first); });
+	}
+	w.resetGame();
 }
 
 // The animation is the scene's only one: its objects are drawn and its
@@ -59,8 +112,8 @@ void fuzzAnimation(const uint8_t *data, size_t size) {
 	// A check failing in a tick ends the game in an orderly way, as for any
 	// scene that cannot be played.
 	untilCheckFails([&] {
-		for (int tick = 0; loaded && tick < 3; ++tick) {
-			w.runTick();
+		if (loaded) {
+			w.runTicks(3);
 		}
 	});
 	w.resetGame();

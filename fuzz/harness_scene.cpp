@@ -1,11 +1,13 @@
 // Harnesses of the slow readers, on the one game of the process: scene
 // descriptions, object scripts on a loaded scene, save slots, dialogues.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <unistd.h>
 #include "harnesses.h"
 #include "fuzz_world.h"
-#include "platform/input_map.h"
 
 namespace {
 
@@ -28,7 +30,9 @@ void startBaseScene(FuzzWorld &w) {
 	}
 }
 
-// Four ticks with the keys of the key byte held (bit 7: the left button).
+// Four ticks with the keys of the key byte held (bit 7: the left button);
+// a dialogue or a scene switch the scripts ask for is carried out, and the
+// ticks go on in the new scene, whose kept animations keep their scripts.
 void runScriptTicks(FuzzWorld &w, uint8_t keys) {
 	Game &g = w.game();
 	for (int tick = 0; tick < 4; ++tick) {
@@ -38,9 +42,45 @@ void runScriptTicks(FuzzWorld &w, uint8_t keys) {
 		g._mouseButtonsPressed = keys >> 7;
 		g.runObjectsScript();
 		w.stub().updateScreen();
-		g._switchScene = false;
-		g._startDialogue = false;
+		if (!w.carryOutRequests()) {
+			return;
+		}
 	}
+}
+
+std::string slotPath(FuzzWorld &w, int slot) {
+	char name[32];
+	snprintf(name, sizeof(name), "/corvane.%03d", slot);
+	return w.saveDir() + name;
+}
+
+// The file of the slot, empty when there is none.
+std::vector<uint8_t> slotBytes(FuzzWorld &w, int slot) {
+	const std::string path = slotPath(w, slot);
+	std::vector<uint8_t> bytes;
+	if (FILE *f = fopen(path.c_str(), "rb")) {
+		uint8_t buf[4096];
+		size_t n;
+		while ((n = fread(buf, 1, sizeof(buf), f)) != 0) {
+			bytes.insert(bytes.end(), buf, buf + n);
+		}
+		fclose(f);
+	}
+	return bytes;
+}
+
+// The load key on the slot, and the switch to its scene with the second
+// pass. True when the slot was restored.
+bool pressLoad(FuzzWorld &w, int slot) {
+	Game &g = w.game();
+	g._stateSlot = slot;
+	w.stub()._pi.load = true;
+	g.updateKeysPressedTable();
+	if (!g._loadState) {
+		g._switchScene = false;
+		return false;
+	}
+	return w.carryOutRequests() && !g._loadState;
 }
 
 } // namespace
@@ -51,11 +91,7 @@ void fuzzScene(const uint8_t *data, size_t size) {
 	if (w.startScene(kFuzzScene)) {
 		// A check failing in a tick ends the game in an orderly way, as for
 		// any scene that cannot be played.
-		untilCheckFails([&] {
-			for (int tick = 0; tick < 2; ++tick) {
-				w.runTick();
-			}
-		});
+		untilCheckFails([&] { w.runTicks(2); });
 	}
 	w.resetGame();
 }
@@ -82,8 +118,10 @@ void fuzzScript(const uint8_t *data, size_t size) {
 }
 
 // Loaded with the load key over the garden: the slot is checked, its first
-// pass applied, its scene loaded and its second pass applied at the switch,
-// then the scene plays a few ticks. A damaged slot is refused with the game
+// pass applied, its scene loaded and its second pass applied at the switch.
+// A restored game saved again and that slot restored and saved once more
+// must give the same file: whatever a slot holds survives a round trip.
+// Then the scene plays a few ticks. A damaged slot is refused with the game
 // as it was: no check may end the game on the way.
 void fuzzSave(const uint8_t *data, size_t size) {
 	FuzzWorld &w = FuzzWorld::instance();
@@ -91,18 +129,22 @@ void fuzzSave(const uint8_t *data, size_t size) {
 	startBaseScene(w);
 	w.runTick();
 	w.putFile("save/corvane.001", data, size);
-	g._stateSlot = 1;
+	for (const int slot : { 2, 3 }) {
+		unlink(slotPath(w, slot).c_str());
+	}
 	mustNotEndGame("loading a save slot", [&] {
-		w.stub()._pi.load = true;
-		g.updateKeysPressedTable();
-		if (g._switchScene) {
-			g._switchScene = false;
-			if (g.switchToPendingScene() == Game::kSceneSwitchDone) {
-				for (int tick = 0; tick < 2; ++tick) {
-					w.runTick();
-				}
+		if (!pressLoad(w, 1)) {
+			return;
+		}
+		g.saveState(2);
+		const std::vector<uint8_t> saved = slotBytes(w, 2);
+		if (!saved.empty() && pressLoad(w, 2)) {
+			g.saveState(3);
+			if (slotBytes(w, 3) != saved) {
+				fuzzFault("a save round trip", "a restored slot saved again gives the same file");
 			}
 		}
+		w.runTicks(2);
 	});
 	w.resetGame();
 }
@@ -141,17 +183,9 @@ void fuzzDialogue(const uint8_t *data, size_t size) {
 	g._scriptDialogFileName = selector == 0 ? kFuzzDialogue : kSampleDialogue;
 	g._scriptDialogSprite1 = kLeftPortrait;
 	g._scriptDialogSprite2 = kRightPortrait;
-	HeadlessStub &stub = w.stub();
-	const uint32 now = stub.getTimeStamp();
-	for (int tick = 1; tick < 16; tick += 2) {
-		stub.scheduleKeyTap(now + tick * kCycleDelay + 10, now + tick * kCycleDelay + 40, kKeyLAlt);
-	}
-	stub.scheduleKeyTap(now + 3 * kCycleDelay + 20, now + 3 * kCycleDelay + 30, kKeyDown);
-	stub.scheduleQuit(now + 16 * kCycleDelay);
-	mustNotEndGame("a dialogue", [&] { g.handleDialogue(); });
+	// The conversation leaves the scene as it was, but for its result.
+	w.playDialogue();
 	if (selector != 0) {
 		w.putGameFile(replaced, w.sampleGameFile(replaced));
 	}
-	// The conversation leaves the scene as it was, but for its result.
-	w.clearInput();
 }

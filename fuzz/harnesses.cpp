@@ -14,6 +14,7 @@ const FuzzHarness kFuzzHarnesses[] = {
 	{ "wav", fuzzWav, "a WAV sound" },
 	{ "ogg", fuzzOgg, "an Ogg Vorbis music track" },
 	{ "avi", fuzzFilm, "an AVI film" },
+	{ "cinepak", fuzzCinepak, "Cinepak frames, each after its size (16 bits)" },
 	{ "kit-source", fuzzKitSource, "a selector byte (sprite set, animation, common images, script), then the source text" },
 	{ "kit-file", fuzzKitFile, "any game file, read by each of the kit's readers" },
 	{ "kit-png", fuzzKitPng, "a PNG picture or image, as a kit source names it" },

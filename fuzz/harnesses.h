@@ -34,6 +34,7 @@ void fuzzDialogue(const uint8_t *data, size_t size);
 void fuzzWav(const uint8_t *data, size_t size);
 void fuzzOgg(const uint8_t *data, size_t size);
 void fuzzFilm(const uint8_t *data, size_t size);
+void fuzzCinepak(const uint8_t *data, size_t size);
 void fuzzKitSource(const uint8_t *data, size_t size);
 void fuzzKitFile(const uint8_t *data, size_t size);
 void fuzzKitPng(const uint8_t *data, size_t size);

@@ -218,6 +218,16 @@ void mediaSeeds(const fs::path &data, const fs::path &music) {
 	const std::vector<Bytes> frames = encodeCinepak(dir, { bandsPicture(0), bandsPicture(40), bandsPicture(80) });
 	seed("avi", "bands.avi", writeAvi(filmSpec(frames, { soundChunk(1024, 1), soundChunk(1024, 2), soundChunk(1024, 3) })));
 	seed("avi", "bands-silent.avi", writeAvi(filmSpec({ frames[0], frames[1] })));
+	std::vector<uint8_t> cinepak;
+	for (const Bytes &frame : frames) {
+		if (frame.size() > 0xFFFF) {
+			throw std::runtime_error("a Cinepak frame of the seeds is larger than its size field");
+		}
+		cinepak.push_back((uint8_t)(frame.size() & 0xFF));
+		cinepak.push_back((uint8_t)(frame.size() >> 8));
+		cinepak.insert(cinepak.end(), frame.begin(), frame.end());
+	}
+	seed("cinepak", "bands.frames", cinepak);
 }
 
 void kitSourceSeeds(const fs::path &src) {

@@ -25,9 +25,15 @@ static bool makeSlotFileName(char *dst, const char *savePath, int slot, const ch
 	return len > 0 && len < kSlotFileNameSize;
 }
 
+// A file system whose files cannot be flushed (EINVAL: a special file) has
+// nothing to lose to a power cut; any other failure of the flush fails the save.
+static bool flushed(int fd) {
+	return fsync(fd) == 0 || errno == EINVAL;
+}
+
 // A stream reports a full disk only when it is closed, so the file on disk
 // is measured; it is then forced out of the cache, so that renaming it over
-// the slot can never leave an empty slot behind after a power cut.
+// the slot can never leave an empty or partial slot behind after a power cut.
 static bool isFileOnDisk(const char *path, uint32 size) {
 	struct stat st;
 	if (stat(path, &st) != 0 || (uint32)st.st_size != size) {
@@ -37,24 +43,69 @@ static bool isFileOnDisk(const char *path, uint32 size) {
 	if (fd < 0) {
 		return false;
 	}
-	// A file system that cannot sync is no reason to refuse the save.
-	const bool synced = fsync(fd) == 0 || errno == EINVAL;
+	const bool synced = flushed(fd);
 	close(fd);
 	return synced;
 }
 
-static bool writeSlotFile(SaveSlot *s, const char *path) {
-	File f;
-	if (!f.open(path, "wbe")) {
+// The rename lives in the directory: until the directory is flushed, a power
+// cut can bring the old slot back, or none.
+static bool isDirectoryOnDisk(const char *path) {
+	char dir[kSlotFileNameSize];
+	const char *slash = strrchr(path, '/');
+	if (!slash) {
+		snprintf(dir, sizeof(dir), ".");
+	} else {
+		snprintf(dir, sizeof(dir), "%.*s", slash == path ? 1 : (int)(slash - path), path);
+	}
+	const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0) {
 		return false;
 	}
-	SaveLoadStream stream(&f, kSaveMode);
-	stream.saveOrLoadSlot(s);
-	const uint32 size = f.tell();
-	const bool written = !f.ioErr();
-	f.close();
-	return written && isFileOnDisk(path, size);
+	const bool synced = flushed(fd);
+	close(fd);
+	return synced;
 }
+
+bool replaceSaveFile(const char *path, const SaveFileWriter &writer) {
+	char tempPath[kSlotFileNameSize];
+	const int len = snprintf(tempPath, sizeof(tempPath), "%s.tmp", path);
+	if (len <= 0 || len >= (int)sizeof(tempPath)) {
+		return false;
+	}
+	File f;
+	if (!f.open(tempPath, "wbe")) {
+		return false;
+	}
+	bool written = false;
+	try {
+		written = writer.write(&f);
+	} catch (const CheckFailure &) {
+		// Already reported: what the writer holds cannot be stored.
+	}
+	const uint32 size = f.tell();
+	written = written && !f.ioErr();
+	f.close();
+	if (!written || !isFileOnDisk(tempPath, size) || rename(tempPath, path) != 0) {
+		unlink(tempPath);
+		return false;
+	}
+	return isDirectoryOnDisk(path);
+}
+
+namespace {
+
+struct SlotWriter : SaveFileWriter {
+	SaveSlot *_slot;
+	explicit SlotWriter(SaveSlot *slot) : _slot(slot) {}
+	bool write(File *f) const override {
+		SaveLoadStream stream(f, kSaveMode);
+		stream.saveOrLoadSlot(_slot);
+		return true;
+	}
+};
+
+} // namespace
 
 static void copyText(char *dst, const char *src) {
 	memcpy(dst, src, strlen(src) + 1);
@@ -164,25 +215,20 @@ void SaveSlot::applySecondPass(Game *g, uint8 *const *icons, const uint32 *sizes
 	copyText(g->_musicName, musicName);
 }
 
-// The slot is written beside itself and renamed over it once complete, so a
-// failed save leaves the previous slot as it was.
+// The slot is written beside itself and renamed over it once complete and
+// flushed, so a failed save leaves the previous slot as it was.
 void Game::saveState(int slot) {
 	char path[kSlotFileNameSize];
-	char tempPath[kSlotFileNameSize];
 	bool saved = false;
 	SaveSlot *s = 0;
-	if (makeSlotFileName(path, _savePath, slot, "") && makeSlotFileName(tempPath, _savePath, slot, ".tmp")
-		&& (s = new (std::nothrow) SaveSlot()) != 0) {
+	if (makeSlotFileName(path, _savePath, slot, "") && (s = new (std::nothrow) SaveSlot()) != 0) {
 		try {
 			s->capture(this);
-			saved = writeSlotFile(s, tempPath) && rename(tempPath, path) == 0;
+			saved = replaceSaveFile(path, SlotWriter(s));
 		} catch (const CheckFailure &) {
 			// Already reported: this state cannot be stored in a slot.
 		}
 		delete s;
-		if (!saved) {
-			unlink(tempPath);
-		}
 	}
 	if (!saved) {
 		warning("Unable to save game state to file '%s'", path);

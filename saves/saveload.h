@@ -68,6 +68,21 @@ struct SaveSlot {
 	void applySecondPass(Game *g, uint8 *const *icons, const uint32 *sizes) const;
 };
 
+// What a file of the save directory holds, written into the open file.
+// False, or a failed check (CheckFailure), when it cannot be written.
+struct SaveFileWriter {
+	virtual ~SaveFileWriter() {}
+	virtual bool write(File *f) const = 0;
+};
+
+// Puts a file of the save directory in place whole or not at all: written
+// beside it as path + ".tmp", flushed to the card, renamed over path, and
+// the directory flushed. True only once all of that is done: a power cut
+// after it leaves the new file. On false the old file is still in place,
+// unless only the directory's flush failed: the new file then takes its
+// place, but a power cut may still bring the old one back.
+bool replaceSaveFile(const char *path, const SaveFileWriter &writer);
+
 // Reads or writes one slot file. In save mode every routine writes the
 // value it is given; in load mode it reads the value back into the same
 // place, so that one description of the layout serves both directions.

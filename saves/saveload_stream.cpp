@@ -189,6 +189,16 @@ void SaveLoadStream::saveOrLoadSlot(SaveSlot *s) {
 			saveOrLoadBox(&s->boxes[i][j]);
 		}
 	}
+	// Every test of a box requires its corners in order; drawing alone
+	// would clip anything. Boxes beyond a set's count are not in play.
+	if (loading()) {
+		for (int i = 0; i < s->boxSetsCount && i < s->boxesCountCount; ++i) {
+			for (int j = 0; j < s->boxesCountTable[i]; ++j) {
+				const Box &b = s->boxes[i][j];
+				checkCondition(b.x1 <= b.x2 && b.y1 <= b.y2, "a stored box has x1 <= x2 && y1 <= y2");
+			}
+		}
+	}
 
 	saveOrLoadCount(&s->varsCount, Game::NUM_VARS, "stored variables count <= NUM_VARS");
 	for (int i = 0; i < s->varsCount; ++i) {
@@ -202,6 +212,14 @@ void SaveLoadStream::saveOrLoadSlot(SaveSlot *s) {
 
 	saveOrLoadField(&s->bagPosX);
 	saveOrLoadField(&s->bagPosY);
+	// The selected object's frame, no larger than the screen, shows at
+	// least a pixel from any position closer than a screen's width and
+	// height to the screen's corner; farther, it could never be seen.
+	if (loading()) {
+		checkCondition(s->bagPosX > -kGameScreenWidth && s->bagPosX < kGameScreenWidth
+				&& s->bagPosY > -kGameScreenHeight && s->bagPosY < kGameScreenHeight,
+			"a stored bag position within a screen of the screen");
+	}
 	saveOrLoadField(&s->currentBagObject);
 	saveOrLoadBag(s);
 	saveOrLoadField(&s->currentBagAction);

@@ -119,6 +119,20 @@ int getNextToken_Int(char **s) {
 	return getToken_Int();
 }
 
+// Null when the status can place the object: its motion (counted from the
+// object's first motion) is one the scene has loaded and its frame lies in
+// that motion; otherwise which of the two does not fit.
+const char *statusMisfit(const Game *g, const SceneObject &so, const SceneObjectStatus &status) {
+	const int motion = so.motionInit + status.motionNum;
+	if (motion < 0 || motion >= g->_sceneObjectMotionsCount) {
+		return "motion";
+	}
+	if (status.frameNum < 0 || status.frameNum >= g->_sceneObjectMotionsTable[motion].count) {
+		return "frame";
+	}
+	return 0;
+}
+
 // "[n]" in the text, 1-based; returns n - 1.
 int getNextToken_ArrayIndex(char **s) {
 	getNextToken(s);
@@ -527,7 +541,17 @@ void Game::parse_Object(char **s, int token, int anim) {
 		}
 		break;
 	case kParserTokenLoadStatus: {
-			const SceneObjectStatus &status = derefSceneObjectStatus(getNextToken_ArrayIndex(s));
+			const int index = getNextToken_ArrayIndex(s);
+			const SceneObjectStatus &status = derefSceneObjectStatus(index);
+			// The table comes from a save slot as much as from this game's
+			// scripts: an entry that names no motion or frame of this object
+			// would fail its activation and end the game, so it is left out
+			// and the object starts as the scene says.
+			const char *misfit = statusMisfit(this, *so, status);
+			if (misfit) {
+				warning("Object status %d ignored for object '%.20s': its %s is not in this scene", index + 1, so->name, misfit);
+				break;
+			}
 			so->xInit = status.x;
 			so->yInit = status.y;
 			so->zInit = status.z;

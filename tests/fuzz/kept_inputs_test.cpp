@@ -8,6 +8,8 @@
 #include "harnesses.h"
 #include "fuzz_world.h"
 #include "kit/bytes.h"
+#include "kit/script_asm.h"
+#include "video/video_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -87,6 +89,15 @@ TEST(KeptFuzzInputs, TheSampleGameGoesThroughTheHarnessesCleanly) {
 	std::vector<uint8_t> dlg = { 0, 'j', 'h', 'e', 'l', 'l', 'o', '\n' };
 	const std::vector<uint8_t> owl = file("..\\dlg\\owl.dlg");
 	dlg.insert(dlg.end(), owl.begin(), owl.end());
+	// Two frames of ffmpeg's Cinepak, each after its size.
+	TempDir dir;
+	std::vector<uint8_t> frames;
+	for (const Bytes &frame : encodeCinepak(dir, { bandsPicture(0), bandsPicture(40) })) {
+		ASSERT_LE(frame.size(), 0xFFFFu);
+		frames.push_back((uint8_t)(frame.size() & 0xFF));
+		frames.push_back((uint8_t)(frame.size() >> 8));
+		frames.insert(frames.end(), frame.begin(), frame.end());
+	}
 	const struct {
 		const char *harness;
 		std::vector<uint8_t> input;
@@ -100,6 +111,7 @@ TEST(KeptFuzzInputs, TheSampleGameGoesThroughTheHarnessesCleanly) {
 		{ "dlg", dlg },
 		{ "dlg", withFirst(1, file("..\\wgp\\hero-face.spr")) },
 		{ "wav", file("..\\wav\\creak.wav") },
+		{ "cinepak", frames },
 		{ "kit-file", file("..\\mov\\key.mov") },
 	};
 	for (const auto &c : cases) {
@@ -111,10 +123,31 @@ TEST(KeptFuzzInputs, TheSampleGameGoesThroughTheHarnessesCleanly) {
 	}
 }
 
+// The script harness goes where the scripts ask: a scene switch is carried
+// out and the ticks go on in the new scene (the hero's animation and its
+// script are kept), where a dialogue the script starts is played; its file
+// is missing, which the dialogue says.
+TEST(KeptFuzzInputs, TheScriptHarnessCarriesOutTheSwitchAndTheDialogueAScriptAsksFor) {
+	const std::string source = "statement\n"
+		"    if has_exit 2\n"
+		"    do goto_scene 2\n"
+		"statement\n"
+		"    if has_exit 1\n"
+		"    do dialogue \"jhello\" \"..\\\\dlg\\\\nowhere.dlg\" \"..\\\\wgp\\\\hero-face.spr\" \"..\\\\wgp\\\\owl-face.spr\"\n";
+	std::vector<uint8_t> block;
+	std::string err;
+	ASSERT_TRUE(kit::assembleScript(source, "switch.qxs", block, err)) << err;
+	// The hero's animation, no key held.
+	std::vector<uint8_t> input = { 0, 0 };
+	input.insert(input.end(), block.begin(), block.end());
+	const std::string said = runHarness(*findFuzzHarness("script"), input);
+	EXPECT_NE(said.find("nowhere.dlg"), std::string::npos) << said;
+}
+
 // And what is no such file is refused with a word, not passed over.
 TEST(KeptFuzzInputs, NonsenseIsRefusedAloud) {
 	const std::vector<uint8_t> junk(64, 0x5A);
-	for (const char *name : { "picture", "spr", "mov", "scn", "save", "ogg" }) {
+	for (const char *name : { "picture", "spr", "mov", "scn", "save", "ogg", "cinepak" }) {
 		SCOPED_TRACE(name);
 		const std::string said = runHarness(*findFuzzHarness(name), junk);
 		EXPECT_TRUE(said.find("ERROR") != std::string::npos || said.find("WARNING") != std::string::npos) << said;

@@ -412,8 +412,8 @@ TEST(ParseScn, ObjectPropertyLines) {
 				EXPECT_EQ(o.xInit, 11);
 				EXPECT_EQ(o.yInit, 12);
 				EXPECT_EQ(o.zInit, 13);
-				EXPECT_EQ(o.motionNum, 14);
-				EXPECT_EQ(o.motionFrameNum, 15);
+				EXPECT_EQ(o.motionNum, 1);
+				EXPECT_EQ(o.motionFrameNum, 0);
 				EXPECT_EQ(o.flipInit, 2);
 			}, "" },
 		{ "Bogus 1", [](const SceneObject &) {}, "Unexpected token 49 state 4!" },
@@ -427,7 +427,7 @@ TEST(ParseScn, ObjectPropertyLines) {
 	for (const PropertyCase &c : cases) {
 		SCOPED_TRACE(c.line);
 		SceneWorld world({ kAnimationsAB + scn({ "Object: A2", c.line, "ObjectEnd", "End" }) });
-		world.game()._sceneObjectStatusTable[1] = { 11, 12, 13, 14, 15, 2 };
+		world.game()._sceneObjectStatusTable[1] = { 11, 12, 13, 1, 0, 2 };
 		const std::string err = world.parse(0);
 		ASSERT_NE(world.object("A2"), nullptr);
 		c.check(*world.object("A2"));
@@ -436,6 +436,51 @@ TEST(ParseScn, ObjectPropertyLines) {
 		} else {
 			EXPECT_EQ(err, "");
 		}
+	}
+}
+
+// Statuses come from save slots too: one whose motion (counted from the
+// object's animation, whose two motions have 2 and 1 frames, then those of
+// the next animation) or frame is not in the scene is left out, with a
+// warning at its line, and the object keeps the placement the scene gives it.
+TEST(ParseScn, AStatusThatDoesNotFitTheSceneIsLeftOutWithAWarning) {
+	const struct {
+		int16 motionNum, frameNum;
+		const char *misfit;
+	} cases[] = {
+		{ 0, 1, nullptr },
+		{ 2, 0, nullptr },
+		{ -1, 0, "motion" },
+		{ 3, 0, "motion" },
+		{ -32768, 0, "motion" },
+		{ 0, 2, "frame" },
+		{ 1, 1, "frame" },
+		{ 0, -1, "frame" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::to_string(c.motionNum) + " " + std::to_string(c.frameNum));
+		SceneWorld world({ kAnimationsAB + scn({ "Object: A2", "Coord (5,6)", "Mirror X", "LoadStatus [3]", "ObjectEnd", "End" }) });
+		world.game()._sceneObjectStatusTable[2] = { 11, 12, 13, c.motionNum, c.frameNum, 2 };
+		const std::string err = world.parse(0);
+		const SceneObject &o = *world.object("A2");
+		if (!c.misfit) {
+			EXPECT_EQ(err, "");
+			EXPECT_EQ(o.xInit, 11);
+			EXPECT_EQ(o.motionNum, c.motionNum);
+			EXPECT_EQ(o.motionFrameNum, c.frameNum);
+			EXPECT_EQ(o.flipInit, 2);
+			continue;
+		}
+		EXPECT_NE(err.find(std::string("WARNING: Object status 3 ignored for object 'A2': its ") + c.misfit + " is not in this scene!\n"),
+			std::string::npos) << err;
+		EXPECT_NE(err.find("S0.SCN:"), std::string::npos) << "the line is named: " << err;
+		EXPECT_EQ(err.find("ERROR"), std::string::npos) << err;
+		EXPECT_EQ(o.xInit, 5);
+		EXPECT_EQ(o.yInit, 6);
+		EXPECT_EQ(o.zInit, 0);
+		EXPECT_EQ(o.motionNum, 0);
+		EXPECT_EQ(o.motionFrameNum, 0);
+		EXPECT_EQ(o.flipInit, 1);
 	}
 }
 

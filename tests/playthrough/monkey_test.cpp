@@ -30,14 +30,6 @@ protected:
 	}
 };
 
-int countOf(const std::string &text, const std::string &part) {
-	int n = 0;
-	for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) {
-		++n;
-	}
-	return n;
-}
-
 TEST_F(Monkey, RandomPlayWithSavesAndLoadsRunsToTheEndWithoutAnError) {
 	const ChildResult r = playMonkey(1, 4000);
 	EXPECT_EQ(r.status, 0) << r.err;
@@ -46,8 +38,8 @@ TEST_F(Monkey, RandomPlayWithSavesAndLoadsRunsToTheEndWithoutAnError) {
 	EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
 	EXPECT_EQ(summary().find("summary\ntick 4001\n"), 0u) << summary();
 	// The input really saved and restored the game, more than once.
-	EXPECT_GE(countOf(r.out, "Saved state to slot 1"), 2) << r.out;
-	EXPECT_GE(countOf(r.out, "Loaded state from slot 1 scene"), 2) << r.out;
+	EXPECT_GE(occurrencesOf(r.out, "Saved state to slot 1"), 2) << r.out;
+	EXPECT_GE(occurrencesOf(r.out, "Loaded state from slot 1 scene"), 2) << r.out;
 }
 
 TEST_F(Monkey, TheSameSeedPlaysTheSameGame) {

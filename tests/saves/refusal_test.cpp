@@ -1,5 +1,6 @@
 // Slots that cannot be restored leave the game exactly as it was.
 #include <functional>
+#include <utility>
 #include "slot_fixtures.h"
 
 namespace {
@@ -49,6 +50,15 @@ const Damage kDamages[] = {
 	{ "a bag name without its zero", [](SlotContents &s) { s.bag[0].name.fill('x'); } },
 	{ "a music name of 40 characters", [](SlotContents &s) { s.musicName.assign(40, 'm'); } },
 	{ "a byte after the layout", [](SlotContents &s) { s.trailing.push_back(0); } },
+	// Set 4 holds 4 boxes: its fourth is in play.
+	{ "a box in play whose x1 > x2", [](SlotContents &s) { s.boxes[43].x1 = (int16)(s.boxes[43].x2 + 1); } },
+	{ "a box in play whose y1 > y2", [](SlotContents &s) { s.boxes[43].y2 = (int16)(s.boxes[43].y1 - 1); } },
+	{ "the first box of set 1 with its corners swapped", [](SlotContents &s) { std::swap(s.boxes[10].x1, s.boxes[10].x2); } },
+	{ "a bag position at x 640", [](SlotContents &s) { s.bagPosX = 640; } },
+	{ "a bag position at x -640", [](SlotContents &s) { s.bagPosX = -640; } },
+	{ "a bag position at y 480", [](SlotContents &s) { s.bagPosY = 480; } },
+	{ "a bag position at y -480", [](SlotContents &s) { s.bagPosY = -480; } },
+	{ "a bag position at 32767, 32767", [](SlotContents &s) { s.bagPosX = s.bagPosY = 32767; } },
 };
 
 TEST_F(SlotRefusal, CountsAndTextsThatBreakTheTablesAreRefused) {
@@ -88,6 +98,20 @@ TEST_F(SaveTest, SlotsAtTheTablesLimitsLoad) {
 			 s.bag[19].offset = 160;
 		 } },
 		{ "a music name of 39 characters", [](SlotContents &s) { s.musicName.assign(39, 'm'); } },
+		// Beyond its set's count a box is not in play, whatever it holds.
+		{ "a box past its set's count with its corners swapped", [](SlotContents &s) { std::swap(s.boxes[44].x1, s.boxes[44].x2); } },
+		{ "a box in play of a single pixel", [](SlotContents &s) {
+			 s.boxes[43].x2 = s.boxes[43].x1;
+			 s.boxes[43].y2 = s.boxes[43].y1;
+		 } },
+		{ "a bag position at the screen's far corner", [](SlotContents &s) {
+			 s.bagPosX = 639;
+			 s.bagPosY = 479;
+		 } },
+		{ "a bag position a screen less a pixel up and left", [](SlotContents &s) {
+			 s.bagPosX = -639;
+			 s.bagPosY = -479;
+		 } },
 	};
 	fillState(g);
 	const SlotContents good = contentsOf(g);

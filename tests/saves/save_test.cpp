@@ -25,26 +25,6 @@ std::vector<std::string> listDir(const std::string &path) {
 	return names;
 }
 
-class SaveFailure : public SaveTest {
-protected:
-	std::vector<uint8_t> previous;
-
-	// A good slot 1 made from another state, which failed saves must keep.
-	void SetUp() override {
-		SaveTest::SetUp();
-		fillState(g, 1);
-		g->saveState(1);
-		previous = readBytes(slotPath(1));
-		ASSERT_FALSE(previous.empty());
-		fillState(g);
-	}
-
-	void expectPreviousSlotKept(const std::string &err) {
-		EXPECT_TRUE(readBytes(slotPath(1)) == previous);
-		EXPECT_NE(err.find("WARNING: Unable to save game state to file '" + slotPath(1) + "'!\n"), std::string::npos) << err;
-	}
-};
-
 TEST_F(SaveTest, ASaveReplacesTheSlotAndLeavesNoOtherFile) {
 	fillState(g);
 	g->saveState(1);

@@ -269,3 +269,17 @@ std::string SaveTest::slotPath(int slot) const {
 void SaveTest::writeSlot(int slot, const std::vector<uint8_t> &bytes) const {
 	saves.write(slotName(slot), bytes);
 }
+
+void SaveFailure::SetUp() {
+	SaveTest::SetUp();
+	fillState(g, 1);
+	g->saveState(1);
+	previous = readBytes(slotPath(1));
+	ASSERT_FALSE(previous.empty());
+	fillState(g);
+}
+
+void SaveFailure::expectPreviousSlotKept(const std::string &err) {
+	EXPECT_TRUE(readBytes(slotPath(1)) == previous);
+	EXPECT_NE(err.find("WARNING: Unable to save game state to file '" + slotPath(1) + "'!\n"), std::string::npos) << err;
+}

@@ -83,4 +83,14 @@ protected:
 	void writeSlot(int slot, const std::vector<uint8_t> &bytes) const;
 };
 
+// A good slot 1 made from another state, which failed saves must keep, and
+// the state to save over it.
+class SaveFailure : public SaveTest {
+protected:
+	std::vector<uint8_t> previous;
+
+	void SetUp() override;
+	void expectPreviousSlotKept(const std::string &err);
+};
+
 #endif // QX_TEST_SLOT_FIXTURES_H

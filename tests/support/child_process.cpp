@@ -146,6 +146,14 @@ ChildResult runHostChild(const std::vector<std::string> &argv) {
 	return runWords({}, argv);
 }
 
+int occurrencesOf(const std::string &text, const std::string &part) {
+	int n = 0;
+	for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) {
+		++n;
+	}
+	return n;
+}
+
 std::string summaryLine(const std::string &summary, const std::string &start) {
 	const size_t at = summary.find("\n" + start);
 	if (at == std::string::npos) {

@@ -41,6 +41,9 @@ ChildResult runChild(const std::vector<std::string> &argv);
 // The same for a program of the machine the tests run on: no emulator.
 ChildResult runHostChild(const std::vector<std::string> &argv);
 
+// How many times `part` stands in a program's output (overlaps counted).
+int occurrencesOf(const std::string &text, const std::string &part);
+
 // The line of a qxrun summary that starts with `start`, or "".
 std::string summaryLine(const std::string &summary, const std::string &start);
 

@@ -124,4 +124,31 @@ TEST(TargetKit, TheSampleGameDataIsTheSameFileForFileOnBothMachines) {
 	EXPECT_GT(files, 20);
 }
 
+// The monkey soak on the handheld's machine, with the integer music decoder:
+// 10,000 ticks of random keys, clicks, saves and loads end without a fault,
+// after real saves and loads, in the very state the desktop's run ends in.
+TEST(TargetMonkey, TenThousandTicksOfRandomPlayEndCleanAndAsOnTheDesktop) {
+	Scratch scratch;
+	ASSERT_FALSE(scratch.path.empty());
+	std::string summaries[2];
+	for (int m = 0; m < 2; ++m) {
+		const std::string dir = scratch.path + (m == 0 ? "/desktop" : "/target");
+		fs::create_directories(dir);
+		const std::vector<std::string> argv = { m == 0 ? QX_HOST_QXRUN : kQxrunProgram, "--datapath=" + kData,
+			"--musicpath=" + kMusic, "--savepath=" + dir, "--ticks=10000", "--monkey=1", "--debug=info",
+			"--summary=" + dir + "/summary.txt" };
+		const ChildResult r = m == 0 ? runHostChild(argv) : runChild(argv);
+		ASSERT_EQ(r.status, 0) << r.err;
+		summaries[m] = readAll(dir + "/summary.txt");
+		if (m == 1) {
+			EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+			EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+			EXPECT_GE(occurrencesOf(r.out, "Saved state to slot 1"), 5);
+			EXPECT_GE(occurrencesOf(r.out, "Loaded state from slot 1 scene"), 5);
+		}
+	}
+	EXPECT_EQ(summaries[1].find("summary\ntick "), 0u) << summaries[1];
+	EXPECT_EQ(summaries[1], summaries[0]);
+}
+
 } // namespace

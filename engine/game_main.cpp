@@ -1,9 +1,11 @@
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "game.h"
 #include "audio/mixer.h"
+#include "saves/slotpicture.h"
 #include "startup/str.h"
 
 static const char *startupScenesTable[] = { "-01.SCN", "_01.SCN", 0 };
@@ -217,6 +219,13 @@ void Game::updateKeysPressedTable() {
 	_keysPressed[kVkUp] = (pi.dirMask & PlayerInput::DIR_UP) ? 1 : 0;
 	_keysPressed[kVkRight] = (pi.dirMask & PlayerInput::DIR_RIGHT) ? 1 : 0;
 	_keysPressed[kVkDown] = (pi.dirMask & PlayerInput::DIR_DOWN) ? 1 : 0;
+	if (pi.pause) {
+		pi.pause = false;
+		// A restore begun in the panel, or a quit, ends what this tick would do.
+		if (handlePausePanel() != kPauseResumed) {
+			return;
+		}
+	}
 	if (pi.tab) {
 		pi.tab = false;
 		handleBagMenu();
@@ -225,6 +234,23 @@ void Game::updateKeysPressedTable() {
 		pi.ctrl = false;
 		_lifeBarDisplayed = !_lifeBarDisplayed;
 	}
+	applyStateSlotChange();
+	if (pi.load) {
+		pi.load = false;
+		startLoadingCurrentSlot();
+	}
+	if (pi.save) {
+		pi.save = false;
+		saveCurrentSlot();
+	}
+	if (_gameOver && pi.enter) {
+		pi.enter = false;
+		restart();
+	}
+}
+
+void Game::applyStateSlotChange() {
+	PlayerInput &pi = _stub->_pi;
 	if (pi.stateSlot != 0) {
 		const int slot = _stateSlot + pi.stateSlot;
 		if (slot >= 1 && slot <= kMaxStateSlot) {
@@ -233,30 +259,57 @@ void Game::updateKeysPressedTable() {
 		}
 		pi.stateSlot = 0;
 	}
-	if (pi.load) {
-		pi.load = false;
-		// A slot that would end the game is refused before it changes anything.
-		if (slotCanBeRestored(_stateSlot)) {
-			loadState(_stateSlot, true);
-		}
+}
+
+bool Game::startLoadingCurrentSlot() {
+	// A switch a script asked for stays pending unless the slot's replaces it.
+	const bool pendingSwitch = _switchScene;
+	_switchScene = false;
+	// A slot that would end the game is refused before it changes anything.
+	if (slotCanBeRestored(_stateSlot)) {
+		loadState(_stateSlot, true);
+	}
+	const bool started = _switchScene;
+	if (started) {
 		// The slot's scene is loaded first; the rest of the slot follows the switch.
-		_loadState = _switchScene;
-	}
-	if (pi.save) {
-		pi.save = false;
-		// Half restored, the game would be saved with the slot's variables
-		// over the objects of the scene it leaves, and into the very file
-		// whose second part the switch is about to read.
-		if (_loadState) {
-			warning("Game state not saved: slot %d is being loaded", _stateSlot);
+		_loadState = true;
+	} else {
+		_switchScene = pendingSwitch;
+		if (slotFileExists(_savePath, _stateSlot)) {
+			showNotice("Slot %d cannot be loaded", _stateSlot);
 		} else {
-			saveState(_stateSlot);
+			showNotice("Slot %d is empty", _stateSlot);
 		}
 	}
-	if (_gameOver && pi.enter) {
-		pi.enter = false;
-		restart();
+	return started;
+}
+
+bool Game::saveCurrentSlot() {
+	// Half restored, the game would be saved with the slot's variables
+	// over the objects of the scene it leaves, and into the very file
+	// whose second part the switch is about to read.
+	if (_loadState) {
+		warning("Game state not saved: slot %d is being loaded", _stateSlot);
+		showNotice("Could not save in slot %d", _stateSlot);
+		return false;
 	}
+	SlotPicture *picture = new (std::nothrow) SlotPicture();
+	const bool captured = picture && captureSlotPicture(picture);
+	if (!saveState(_stateSlot)) {
+		delete picture;
+		showNotice("Could not save in slot %d", _stateSlot);
+		return false;
+	}
+	// The slot is saved whatever becomes of its picture; an older picture
+	// would show another save, so none is kept then.
+	if (captured) {
+		writeSlotPicture(_savePath, _stateSlot, *picture);
+	} else {
+		removeSlotPicture(_savePath, _stateSlot);
+	}
+	delete picture;
+	showNotice("Saved in slot %d", _stateSlot);
+	return true;
 }
 
 void Game::updateMouseButtonsPressed() {
@@ -300,7 +353,11 @@ Game::SceneSwitchResult Game::switchToPendingScene() {
 	}
 	if (_loadState) {
 		_loadState = false;
-		loadState(_stateSlot, false);
+		if (loadState(_stateSlot, false)) {
+			showNotice("Loaded slot %d", _stateSlot);
+		} else {
+			showNotice("Slot %d cannot be loaded", _stateSlot);
+		}
 		playMusic(_musicName);
 		memset(_keysPressed, 0, sizeof(_keysPressed));
 	}
@@ -362,6 +419,7 @@ void Game::runGame() {
 		}
 		// A pending switch loads the new scene at once, without showing this tick.
 		if (!_switchScene) {
+			drawNotice();
 			_stub->updateScreen();
 			waitForNextTick();
 		}

@@ -13,7 +13,7 @@ enum InputTarget {
 	kInputShift,
 	kInputSpace,
 	kInputEnter,
-	kInputQuit,
+	kInputPause,
 	kInputLoad,
 	kInputSave
 };
@@ -23,6 +23,7 @@ enum InputTarget {
 // not the printed name of the key (Return opens the bag, Space toggles the
 // life bar, left Control and left Alt act as the game's space and enter).
 // Escape's release drops the life-bar toggle like Space's release does.
+// Escape itself opens the pause panel rather than quitting.
 struct KeyBinding {
 	int sym;
 	uint8 press;
@@ -39,7 +40,7 @@ const KeyBinding kKeyBindings[] = {
 	{ kKeyLShift, kInputShift, kInputShift },
 	{ kKeyLCtrl, kInputSpace, kInputSpace },
 	{ kKeyLAlt, kInputEnter, kInputEnter },
-	{ kKeyEscape, kInputQuit, kInputCtrl },
+	{ kKeyEscape, kInputPause, kInputCtrl },
 	{ kKeyTab, kInputLoad, kInputNone },
 	{ kKeyBackspace, kInputSave, kInputNone }
 };
@@ -53,6 +54,9 @@ void setDirection(PlayerInput *pi, uint8 bit, bool value) {
 }
 
 void setInput(PlayerInput *pi, bool *quit, uint8 target, bool value) {
+	// No key quits at once: Escape asks for the pause panel, whose own
+	// Escape quits, so that one press never loses a game.
+	(void)quit;
 	switch (target) {
 	case kInputUp:
 		setDirection(pi, PlayerInput::DIR_UP, value);
@@ -81,8 +85,8 @@ void setInput(PlayerInput *pi, bool *quit, uint8 target, bool value) {
 	case kInputEnter:
 		pi->enter = value;
 		break;
-	case kInputQuit:
-		*quit = value;
+	case kInputPause:
+		pi->pause = value;
 		break;
 	case kInputLoad:
 		pi->load = value;

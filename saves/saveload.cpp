@@ -10,17 +10,12 @@
 #include "files/file.h"
 #include "startup/str.h"
 
-enum {
-	kSlotFileNameSize = 512
-};
-
 static_assert(sizeof(SaveSlot::sceneName) == sizeof(Game::_currentSceneScn), "the scene name keeps its size");
 static_assert(sizeof(SaveSlot::sceneName) == sizeof(Game::_tempTextBuffer), "the scene name keeps its size");
 static_assert(sizeof(SaveSlot::musicName) == sizeof(Game::_musicName), "the music name keeps its size");
 static_assert(sizeof(SaveSlot::bagNames[0]) == sizeof(BagObject::name), "bag names keep their size");
 
-// False when the name does not fit: a shortened name would be another file.
-static bool makeSlotFileName(char *dst, const char *savePath, int slot, const char *suffix) {
+bool makeSlotFileName(char *dst, const char *savePath, int slot, const char *suffix) {
 	const int len = snprintf(dst, kSlotFileNameSize, "%s/corvane.%03d%s", savePath, slot, suffix);
 	return len > 0 && len < kSlotFileNameSize;
 }
@@ -43,17 +38,25 @@ static bool isFileOnDisk(const char *path, uint32 size) {
 	return synced;
 }
 
-static bool writeSlotFile(SaveSlot *s, const char *path) {
+bool replaceFile(const char *path, const char *tempPath, FileWriter write, const void *what) {
 	File f;
-	if (!f.open(path, "wbe")) {
-		return false;
+	bool replaced = false;
+	if (f.open(tempPath, "wbe")) {
+		write(&f, what);
+		const uint32 size = f.tell();
+		const bool written = !f.ioErr();
+		f.close();
+		replaced = written && isFileOnDisk(tempPath, size) && rename(tempPath, path) == 0;
 	}
-	SaveLoadStream stream(&f, kSaveMode);
-	stream.saveOrLoadSlot(s);
-	const uint32 size = f.tell();
-	const bool written = !f.ioErr();
-	f.close();
-	return written && isFileOnDisk(path, size);
+	if (!replaced) {
+		unlink(tempPath);
+	}
+	return replaced;
+}
+
+static void writeSlotLayout(File *f, const void *slot) {
+	SaveLoadStream stream(f, kSaveMode);
+	stream.saveOrLoadSlot((SaveSlot *)slot);
 }
 
 static void copyText(char *dst, const char *src) {
@@ -164,9 +167,8 @@ void SaveSlot::applySecondPass(Game *g, uint8 *const *icons, const uint32 *sizes
 	copyText(g->_musicName, musicName);
 }
 
-// The slot is written beside itself and renamed over it once complete, so a
-// failed save leaves the previous slot as it was.
-void Game::saveState(int slot) {
+// A failed save leaves the previous slot as it was.
+bool Game::saveState(int slot) {
 	char path[kSlotFileNameSize];
 	char tempPath[kSlotFileNameSize];
 	bool saved = false;
@@ -175,20 +177,18 @@ void Game::saveState(int slot) {
 		&& (s = new (std::nothrow) SaveSlot()) != 0) {
 		try {
 			s->capture(this);
-			saved = writeSlotFile(s, tempPath) && rename(tempPath, path) == 0;
+			saved = replaceFile(path, tempPath, writeSlotLayout, s);
 		} catch (const CheckFailure &) {
 			// Already reported: this state cannot be stored in a slot.
 		}
 		delete s;
-		if (!saved) {
-			unlink(tempPath);
-		}
 	}
 	if (!saved) {
 		warning("Unable to save game state to file '%s'", path);
-		return;
+		return false;
 	}
 	debug(DBG_INFO, "Saved state to slot %d", slot);
+	return true;
 }
 
 // The slot read and checked whole into a new record the caller deletes; null,
@@ -320,11 +320,11 @@ bool Game::slotCanBeRestored(int slot) {
 
 // Both passes read and check the whole file before they change anything: a
 // slot that cannot be read, or is damaged, leaves the game as it was.
-void Game::loadState(int slot, bool switchScene) {
+bool Game::loadState(int slot, bool switchScene) {
 	char path[kSlotFileNameSize];
 	SaveSlot *s = readSlotFile(_savePath, slot, path);
 	if (!s) {
-		return;
+		return false;
 	}
 	if (switchScene) {
 		stopMusic();
@@ -336,11 +336,12 @@ void Game::loadState(int slot, bool switchScene) {
 		if (!s->load_bagObjects(icons, sizes)) {
 			warning("Not enough memory to load game state from file '%s'", path);
 			delete s;
-			return;
+			return false;
 		}
 		stopMusic();
 		s->applySecondPass(this, icons, sizes);
 		debug(DBG_INFO, "Loaded state from slot %d scene '%s'", slot, _tempTextBuffer);
 	}
 	delete s;
+	return true;
 }

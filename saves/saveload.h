@@ -7,6 +7,21 @@
 
 struct File;
 
+enum {
+	kSlotFileNameSize = 512
+};
+
+// "<savePath>/corvane.NNN<suffix>"; false when the name does not fit: a
+// shortened name would be another file.
+bool makeSlotFileName(char *dst, const char *savePath, int slot, const char *suffix);
+
+// Writes what `write` puts into the stream to tempPath, beside path, and
+// renames it over path once it is complete and on the disk, so that a
+// failed write leaves the previous file as it was (the temporary file is
+// removed). True when path holds the new contents.
+typedef void (*FileWriter)(File *f, const void *what);
+bool replaceFile(const char *path, const char *tempPath, FileWriter write, const void *what);
+
 enum SaveLoadMode {
 	kSaveMode = 0,
 	kLoadMode = 1

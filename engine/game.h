@@ -643,6 +643,8 @@ struct Game {
 	static int64_t wallClock();
 	// Where saves take their time from; a runner on a virtual clock puts its own.
 	int64_t (*_saveClock)() = &Game::wallClock;
+	// Set when the player quits in the panel opened from the scene.
+	bool _quitInPausePanel = false;
 	char _noticeText[kNoticeSize] = {};
 	bool _noticeActive = false;
 	// The platform's time stamp at which the notice goes.

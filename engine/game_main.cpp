@@ -222,7 +222,9 @@ void Game::updateKeysPressedTable() {
 	if (pi.pause) {
 		pi.pause = false;
 		// A restore begun in the panel, or a quit, ends what this tick would do.
-		if (handlePausePanel() != kPauseResumed) {
+		const PauseResult result = handlePausePanel();
+		if (result != kPauseResumed) {
+			_quitInPausePanel = result == kPauseQuit;
 			return;
 		}
 	}
@@ -409,6 +411,10 @@ void Game::runGame() {
 			}
 		}
 		updateKeysPressedTable();
+		// Quitting from the panel ends the game where it stood: no script runs again.
+		if (_quitInPausePanel) {
+			return;
+		}
 		updateMouseButtonsPressed();
 		// A slot being restored replaces this tick: the scene it leaves must
 		// not run on with the slot's variables, nor ask for a scene of its

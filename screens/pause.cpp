@@ -277,6 +277,11 @@ Game::PauseResult Game::handlePausePanel() {
 	PlayerInput &pi = _stub->_pi;
 	_mixer->setPaused(true);
 	PauseResult result = kPauseResumed;
+	// Keys already held when the panel opens are the game's: they act here
+	// only once released and pressed again, and the game finds them as it
+	// left them.
+	uint8 heldDirections = pi.dirMask;
+	bool heldEnter = pi.enter, heldTab = pi.tab;
 	bool open = true;
 	while (open) {
 		if (_stub->_quit) {
@@ -302,27 +307,28 @@ Game::PauseResult Game::handlePausePanel() {
 		// Nothing pressed here acts on the game once the panel is gone.
 		pi.rightMouseButton = false;
 		pi.ctrl = false;
-		if (pi.dirMask & PlayerInput::DIR_UP) {
-			pi.dirMask &= ~PlayerInput::DIR_UP;
+		heldDirections &= pi.dirMask;
+		heldEnter = heldEnter && pi.enter;
+		heldTab = heldTab && pi.tab;
+		const uint8 pressed = pi.dirMask & ~heldDirections;
+		pi.dirMask &= ~pressed;
+		if (pressed & PlayerInput::DIR_UP) {
 			panel->_line = (panel->_line + kLineCount - 1) % kLineCount;
 		}
-		if (pi.dirMask & PlayerInput::DIR_DOWN) {
-			pi.dirMask &= ~PlayerInput::DIR_DOWN;
+		if (pressed & PlayerInput::DIR_DOWN) {
 			panel->_line = (panel->_line + 1) % kLineCount;
 		}
-		if ((pi.dirMask & PlayerInput::DIR_LEFT) || pi.load) {
-			pi.dirMask &= ~PlayerInput::DIR_LEFT;
+		if ((pressed & PlayerInput::DIR_LEFT) || pi.load) {
 			pi.load = false;
 			slotStep = -1;
 		}
-		if ((pi.dirMask & PlayerInput::DIR_RIGHT) || pi.save) {
-			pi.dirMask &= ~PlayerInput::DIR_RIGHT;
+		if ((pressed & PlayerInput::DIR_RIGHT) || pi.save) {
 			pi.save = false;
 			slotStep = 1;
 		}
-		if (pi.enter || pi.tab) {
-			pi.enter = false;
-			pi.tab = false;
+		if ((pi.enter && !heldEnter) || (pi.tab && !heldTab)) {
+			pi.enter = pi.enter && heldEnter;
+			pi.tab = pi.tab && heldTab;
 			taken = panel->_line;
 		}
 		if (slotStep != 0) {

@@ -49,9 +49,9 @@ void pushFocus(Uint8 state, bool gained) {
 std::string describe(const PlayerInput &pi, bool quit) {
 	char text[256];
 	snprintf(text, sizeof(text),
-		"dir=%d enter=%d space=%d shift=%d ctrl=%d tab=%d escape=%d lmb=%d rmb=%d mouse=%d,%d save=%d load=%d slot=%d fast=%d quit=%d",
+		"dir=%d enter=%d space=%d shift=%d ctrl=%d tab=%d escape=%d lmb=%d rmb=%d mouse=%d,%d save=%d load=%d slot=%d fast=%d pause=%d quit=%d",
 		pi.dirMask, pi.enter, pi.space, pi.shift, pi.ctrl, pi.tab, pi.escape, pi.leftMouseButton,
-		pi.rightMouseButton, pi.mouseX, pi.mouseY, pi.save, pi.load, pi.stateSlot, pi.fastMode, quit);
+		pi.rightMouseButton, pi.mouseX, pi.mouseY, pi.save, pi.load, pi.stateSlot, pi.fastMode, pi.pause, quit);
 	return text;
 }
 
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyMappingTest, ::testing::Values(
 	KeyCase{ "LeftShift", SDLK_LSHIFT, [](Expected &e) { e.pi.shift = true; }, [](Expected &e) { e.pi.shift = false; } },
 	KeyCase{ "LeftCtrlDrivesSpace", SDLK_LCTRL, [](Expected &e) { e.pi.space = true; }, [](Expected &e) { e.pi.space = false; } },
 	KeyCase{ "LeftAltDrivesEnter", SDLK_LALT, [](Expected &e) { e.pi.enter = true; }, [](Expected &e) { e.pi.enter = false; } },
-	KeyCase{ "EscapeQuits", SDLK_ESCAPE, [](Expected &e) { e.quit = true; }, noChange },
+	KeyCase{ "EscapeAsksForThePausePanelAndNeverQuitsAtOnce", SDLK_ESCAPE, [](Expected &e) { e.pi.pause = true; }, noChange },
 	KeyCase{ "TabLoads", SDLK_TAB, [](Expected &e) { e.pi.load = true; }, noChange },
 	KeyCase{ "BackspaceSaves", SDLK_BACKSPACE, [](Expected &e) { e.pi.save = true; }, noChange },
 	KeyCase{ "RightCtrlIsIgnored", SDLK_RCTRL, noChange, noChange },
@@ -142,7 +142,7 @@ TEST_F(SdlEventsTest, PressAndReleaseBetweenTwoCallsLeaveOnlyTheLatchedFlags) {
 	Expected e;
 	e.pi.save = true;
 	e.pi.load = true;
-	e.quit = true;
+	e.pi.pause = true;
 	EXPECT_EQ(describe(e.pi, e.quit), state());
 }
 

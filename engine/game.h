@@ -479,6 +479,8 @@ struct Game {
 	// Draws an image with its top row on screen row y; nothing when it is absent.
 	void drawImageAtScreenRow(int x, int y, const uint8 *image);
 	void drawOverlays();
+	// The overlays as the last frame showed them; the life bar does not move on.
+	void drawOverlaysAsShown();
 	// --- end of scene drawing and compositing block ---
 
 	// --- object motion and positioning ---
@@ -666,7 +668,7 @@ struct Game {
 	// Starts restoring the current slot as the load key does; false, with a
 	// notice and the game as it was, when the slot is empty or refused.
 	bool startLoadingCurrentSlot();
-	// Draws the scene as last shown into the working picture; false when
+	// Draws the scene as last shown, with its overlays, into the working picture; false when
 	// there is none to draw. restoreWorkingPicture puts the clean background back.
 	bool composeShownScene();
 	void restoreWorkingPicture();

@@ -228,6 +228,7 @@ bool Game::composeShownScene() {
 	}
 	try {
 		drawSceneObjects(true);
+		drawOverlaysAsShown();
 	} catch (const CheckFailure &) {
 		// Reported: what was drawn before the fault is shown.
 	}

@@ -10,7 +10,8 @@ struct Parsed {
 	std::string data, save, music;
 };
 
-bool parseArgs(std::vector<std::string> args, MainOptions *o) {
+// The options point into args, which must outlive them.
+bool parseArgs(std::vector<std::string> &args, MainOptions *o) {
 	std::vector<char *> argv;
 	static char prog[] = "qx";
 	argv.push_back(prog);
@@ -93,8 +94,9 @@ TEST(MainOptions, TheWindowTakesAScaleFromOneToFourAndTheFullScreen) {
 		{ { "-fullscreen" }, false, 0, false },
 	};
 	for (const auto &c : cases) {
+		std::vector<std::string> args = c.args;
 		MainOptions o;
-		const bool ok = parseArgs(c.args, &o);
+		const bool ok = parseArgs(args, &o);
 		EXPECT_EQ(ok, c.ok) << (c.args.empty() ? "" : c.args[0]);
 		if (ok && c.ok) {
 			EXPECT_EQ(o.scale, c.scale);

@@ -77,7 +77,7 @@ std::string withoutClock(const std::string &summary) {
 	return out.str();
 }
 
-std::string withPanelAt(const std::string &input, int at) {
+std::string withPanelAt(const std::string &input, int at, const std::string &resume) {
 	std::istringstream in(input);
 	std::ostringstream before, after;
 	std::string line;
@@ -90,5 +90,5 @@ std::string withPanelAt(const std::string &input, int at) {
 			before << line << "\n";
 		}
 	}
-	return before.str() + "at " + std::to_string(at) + " tap escape\nat " + std::to_string(at + 1) + " tap lalt\n" + after.str();
+	return before.str() + "at " + std::to_string(at) + " tap escape\nat " + std::to_string(at + 1) + " " + resume + "\n" + after.str();
 }

@@ -47,10 +47,10 @@ protected:
 std::string withoutClock(const std::string &summary);
 // The lines of `text` that start with `start`.
 std::vector<std::string> linesStartingWith(const std::string &text, const std::string &start);
-// An input script with the panel opened after tick `at` and resumed with
-// Enter a tick later: every event after `at` comes one frame later, the
-// panel's.
-std::string withPanelAt(const std::string &input, int at);
+// An input script with the panel opened after tick `at` and resumed a tick
+// later by `resume` (an event: "tap lalt", "tap return", "click X Y"):
+// every event after `at` comes one frame later, the panel's.
+std::string withPanelAt(const std::string &input, int at, const std::string &resume = "tap lalt");
 std::string readText(const std::string &path);
 
 #endif // QX_TEST_PAUSE_RIG_H

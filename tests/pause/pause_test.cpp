@@ -24,7 +24,11 @@ struct Place {
 	// The panel opens after this tick; the run goes on to `ticks`.
 	int at;
 	int ticks;
+	// How the panel is resumed.
+	std::string resume;
 };
+
+const std::string kClickResume = "click " + std::to_string(kLineLeft + 20) + " " + std::to_string(lineTop(0) + 16);
 
 const std::string kToTheOrchard =
 	"at 2 press left\n"
@@ -37,15 +41,16 @@ const std::string kToTheOrchard =
 // the same last picture, one frame later.
 TEST_F(PauseRig, TheGameStandsStillWhileThePanelIsOpenWhereverItOpens) {
 	const Place places[] = {
-		{ "scene, walking right", readText(kWalks + "house.txt"), 60, 110 },
-		{ "bag", readText(kWalks + "house.txt"), 307, 320 },
-		{ "talk", readText(kWalks + "owl.txt"), 101, 130 },
-		{ "game over, walking right", kToTheOrchard, 405, 414 },
+		{ "scene, walking right", readText(kWalks + "house.txt"), 60, 110, "tap lalt" },
+		{ "bag", readText(kWalks + "house.txt"), 307, 320, "tap return" },
+		{ "talk", readText(kWalks + "owl.txt"), 101, 130, kClickResume },
+		{ "game over, walking right", kToTheOrchard, 405, 414, "tap lalt" },
+		{ "scene, by a click", readText(kWalks + "house.txt"), 120, 150, kClickResume },
 	};
 	for (const Place &p : places) {
 		SCOPED_TRACE(p.name);
 		const RunnerRun plain = play(p.input, p.ticks, { p.at + 1, p.ticks }, "plain");
-		const RunnerRun paused = play(withPanelAt(p.input, p.at), p.ticks + 1, { p.at + 1, p.ticks + 1 }, "paused");
+		const RunnerRun paused = play(withPanelAt(p.input, p.at, p.resume), p.ticks + 1, { p.at + 1, p.ticks + 1 }, "paused");
 		ASSERT_EQ(plain.status, 0) << plain.err;
 		ASSERT_EQ(paused.status, 0) << paused.err;
 		EXPECT_EQ(paused.err, plain.err);
@@ -74,6 +79,44 @@ TEST_F(PauseRig, NoTickRunsWhileThePanelStaysOpen) {
 	ASSERT_EQ(opened.status, 0) << opened.err;
 	EXPECT_EQ(withoutClock(later.summary), withoutClock(opened.summary));
 	EXPECT_NE(summaryLine(later.summary, "time "), summaryLine(opened.summary, "time "));
+}
+
+// What the runner played, as 16-bit stereo values after the WAV header.
+std::vector<int16> wavSamples(const std::string &path) {
+	const std::string bytes = readText(path);
+	std::vector<int16> samples;
+	for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+		samples.push_back((int16)((uint8)bytes[i] | ((uint8)bytes[i + 1] << 8)));
+	}
+	return samples;
+}
+
+// The garden's music plays from the first tick; while the panel is open
+// the output is silence, and afterwards the music goes on.
+TEST_F(PauseRig, TheMusicIsHeldWhileThePanelIsOpen) {
+	const std::vector<std::string> music = { "--musicpath=" QX_BINARY_DIR "/game/music" };
+	auto audio = [&](const std::string &input, const std::string &tag) {
+		std::vector<std::string> options = music;
+		options.push_back("--audio=" + work.file(tag + ".wav"));
+		EXPECT_EQ(play(input, 60, {}, tag, options).status, 0);
+		return wavSamples(work.file(tag + ".wav"));
+	};
+	const std::vector<int16> plain = audio("", "plain");
+	const std::vector<int16> paused = audio("at 5 tap escape\nat 25 tap lalt\n", "paused");
+	// Ticks 10 to 20 of the game, well inside the panel's frames.
+	const size_t from = 2 * (size_t)(22050 * 11 / 20), to = 2 * (size_t)(22050 * 21 / 20);
+	ASSERT_GT(plain.size(), to);
+	ASSERT_GT(paused.size(), to + 2 * 22050);
+	const auto loud = [](const std::vector<int16> &s, size_t a, size_t b) {
+		size_t n = 0;
+		for (size_t i = a; i < b; ++i) {
+			n += s[i] != 0;
+		}
+		return n;
+	};
+	EXPECT_GT(loud(plain, from, to), (to - from) / 2) << "no music to hold";
+	EXPECT_EQ(loud(paused, from, to), 0u);
+	EXPECT_GT(loud(paused, paused.size() - 2 * 22050, paused.size()), 22050u) << "the music did not go on";
 }
 
 TEST_F(PauseRig, ASecondEscapeQuitsAndSoDoesTheQuitLineByKeysOrPointer) {

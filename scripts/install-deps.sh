@@ -13,6 +13,8 @@ packages=(
 	zlib1g-dev liblz4-dev libavcodec-dev valgrind python3
 	debootstrap
 	g++-mipsel-linux-gnu squashfs-tools
+	# the desktop window's tests on a virtual X display
+	xvfb xdotool imagemagick
 )
 # Installed without their recommendations: qemu-user's would register qemu
 # with the kernel's binfmt_misc for the whole machine, and the mipsel run

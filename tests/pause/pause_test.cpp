@@ -227,3 +227,17 @@ TEST_F(PauseRig, EscapeDuringTheOpeningFilmQuitsAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// The runner has no window: its screen stays the handheld's.
+TEST_F(PauseRig, TheRunnerRefusesTheWindowsOptionsAndAWrongSaveTime) {
+	for (const char *option : { "--scale=2", "--fullscreen", "--save-time=-1", "--save-time=soon", "--save-time=" }) {
+		SCOPED_TRACE(option);
+		const ChildResult r = runChild({ kQxrunProgram, "--datapath=" QX_BINARY_DIR "/game/data", option });
+		EXPECT_EQ(r.status, 2);
+		EXPECT_NE(r.err.find(std::string(option).substr(0, std::string(option).find('='))), std::string::npos) << r.err;
+	}
+}
+
+} // namespace

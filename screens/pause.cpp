@@ -271,9 +271,11 @@ static int panelClick(int mx, int my, int *slotStep) {
 Game::PauseResult Game::handlePausePanel() {
 	PausePanel *panel = new (std::nothrow) PausePanel(*this);
 	if (!panel || !_bitmapBuffer0 || !panel->create()) {
-		error("Unable to allocate the pause panel");
+		// Without its panel Escape must still end the game, as it did before.
+		error("Unable to open the pause panel: the game ends");
 		delete panel;
-		return kPauseResumed;
+		_stub->_quit = true;
+		return kPauseQuit;
 	}
 	PlayerInput &pi = _stub->_pi;
 	_mixer->setPaused(true);

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include "pause_rig.h"
@@ -57,7 +58,9 @@ protected:
 		if (!emulatorWords().empty()) {
 			GTEST_SKIP() << "the emulated program has no X libraries to show a window with";
 		}
-		for (int n = 100 + getpid() % 300; n < 1000; n += 7) {
+		// A display of its own for each test, never one a test before it used.
+		static int tests = 0;
+		for (int n = 100 + getpid() % 300 + 7 * tests++; n < 1000; n += 7) {
 			if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0) {
 				display = ":" + std::to_string(n);
 				break;
@@ -73,13 +76,23 @@ protected:
 	}
 
 	void TearDown() override {
-		if (qxPid > 0) {
-			kill(qxPid, SIGTERM);
-		}
-		if (xvfbPid > 0) {
-			kill(xvfbPid, SIGTERM);
-		}
+		stop(qxPid);
+		stop(xvfbPid);
 		PauseRig::TearDown();
+	}
+
+	// Ends a program the shell started, and waits until it is gone.
+	static void stop(int pid) {
+		if (pid <= 0) {
+			return;
+		}
+		kill(pid, SIGTERM);
+		for (int i = 0; i < 50 && kill(pid, 0) == 0; ++i) {
+			usleep(100000);
+		}
+		if (kill(pid, 0) == 0) {
+			kill(pid, SIGKILL);
+		}
 	}
 
 	std::string x(const std::string &command) {
@@ -91,7 +104,8 @@ protected:
 			" --datapath=" QX_BINARY_DIR "/game/data --musicpath=" + work.path() + " --savepath=" + saveDir + " " + option +
 			" >/dev/null 2>&1 & echo $!").c_str());
 		ASSERT_GT(qxPid, 0);
-		for (int i = 0; i < 100 && window().empty(); ++i) {
+		// A sanitized build starts slowly.
+		for (int i = 0; i < 300 && window().empty(); ++i) {
 			usleep(100000);
 		}
 		ASSERT_FALSE(window().empty()) << "no window";
@@ -114,20 +128,26 @@ protected:
 		return ids.substr(0, ids.find('\n'));
 	}
 
-	// The window's size once SDL has set its video mode (it starts smaller).
+	// The sizes of the program's windows (SDL may make a second one for a
+	// full screen), once SDL has set its video mode: `expected` when one of
+	// them has it within a few seconds, otherwise all of them.
 	std::string settledGeometry(const std::string &expected) {
-		std::string g = geometry();
-		for (int i = 0; i < 50 && g != expected; ++i) {
+		std::string all;
+		for (int i = 0; i < 50; ++i) {
+			all.clear();
+			std::istringstream ids(x("xdotool search --classname qx"));
+			for (std::string id; std::getline(ids, id);) {
+				const std::string g = x("xdotool getwindowgeometry " + id);
+				const size_t at = g.find("Geometry: ");
+				const std::string size = at == std::string::npos ? g : g.substr(at + 10, g.find('\n', at) - at - 10);
+				if (size == expected) {
+					return size;
+				}
+				all += (all.empty() ? "" : ", ") + size;
+			}
 			usleep(100000);
-			g = geometry();
 		}
-		return g;
-	}
-
-	std::string geometry() {
-		const std::string g = x("xdotool getwindowgeometry " + window());
-		const size_t at = g.find("Geometry: ");
-		return at == std::string::npos ? g : g.substr(at + 10, g.find('\n', at) - at - 10);
+		return all;
 	}
 
 	void press(const std::string &key) {

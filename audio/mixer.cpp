@@ -77,6 +77,11 @@ void Mixer::stopAll() {
 	}
 }
 
+void Mixer::setPaused(bool paused) {
+	LockAudioStack lock(_stub);
+	_paused = paused;
+}
+
 // The audio thread's recovery boundary: a failed check must not unwind into
 // the platform's audio thread, so the buffer is handed back as silence.
 void Mixer::mixCallback(void *param, uint8 *buf, int len) {
@@ -91,6 +96,9 @@ void Mixer::mixCallback(void *param, uint8 *buf, int len) {
 void Mixer::mix(int16 *buf, int len) {
 	CHECK((len & 1) == 0);
 	memset(buf, 0, len * sizeof(int16));
+	if (_paused) {
+		return;
+	}
 	for (int i = 0; i < kMaxChannels; ++i) {
 		if (_channels[i] && _channels[i]->read(buf, len / 2) <= 0) {
 			unbindChannel(i);

@@ -36,6 +36,8 @@ struct Mixer {
 	SystemStub *_stub;
 	int _channelIdSeed;
 	bool _open;
+	// While set the output is silence and every channel keeps its position.
+	bool _paused = false;
 	MixerChannel *_channels[kMaxChannels];
 
 	explicit Mixer(SystemStub *stub);
@@ -52,6 +54,8 @@ struct Mixer {
 	bool isSoundPlaying(int id);
 	void stopSound(int id);
 	void stopAll();
+	// Holds every sound where it is, or lets them all go on from there.
+	void setPaused(bool paused);
 
 	static void mixCallback(void *param, uint8 *buf, int len);
 	void mix(int16 *buf, int len);

@@ -11,6 +11,7 @@
 
 struct Mixer;
 struct ScriptOpcodeLayout;
+struct SlotPicture;
 
 enum {
 	kCycleDelay = 50,
@@ -479,6 +480,8 @@ struct Game {
 	// Draws an image with its top row on screen row y; nothing when it is absent.
 	void drawImageAtScreenRow(int x, int y, const uint8 *image);
 	void drawOverlays();
+	// The overlays as the last frame showed them; the life bar does not move on.
+	void drawOverlaysAsShown();
 	// --- end of scene drawing and compositing block ---
 
 	// --- object motion and positioning ---
@@ -628,6 +631,55 @@ struct Game {
 	void handleBagMenu();
 	void handleDialogue();
 
+	// --- pause panel, slot pictures and notices ---
+	enum {
+		kNoticeSize = 64,
+		kNoticeMs = 2000
+	};
+	enum PauseResult {
+		kPauseResumed,
+		// A slot's restore has begun: the screen the panel was opened from closes.
+		kPauseLoaded,
+		kPauseQuit
+	};
+	// Seconds since 1970 of the wall clock, the time a save's picture keeps.
+	static int64_t wallClock();
+	// Where saves take their time from; a runner on a virtual clock puts its own.
+	int64_t (*_saveClock)() = &Game::wallClock;
+	// Set when the player quits in the panel opened from the scene.
+	bool _quitInPausePanel = false;
+	char _noticeText[kNoticeSize] = {};
+	bool _noticeActive = false;
+	// The platform's time stamp at which the notice goes.
+	uint32 _noticeUntil = 0;
+
+	// The panel opened by Escape over the darkened scene: resume, save, load
+	// or quit, the current slot stepped and shown with its picture. The game
+	// stands still while it is open: no tick, no script, every sound held.
+	PauseResult handlePausePanel();
+	// Shows a line of text over the scene for kNoticeMs; replaces the one shown.
+	void showNotice(const char *msg, ...) __attribute__((format(printf, 2, 3)));
+	// Draws the notice, while it lasts, over what the screen holds.
+	void drawNotice();
+	// Adds the input record's stateSlot to the current slot when the result
+	// stays within 1 to 999, then clears it.
+	void applyStateSlotChange();
+	// Saves the current slot and its picture, and says so in a notice.
+	bool saveCurrentSlot();
+	// Starts restoring the current slot as the load key does; false, with a
+	// notice and the game as it was, when the slot is empty or refused.
+	bool startLoadingCurrentSlot();
+	// Draws the scene as last shown, with its overlays, into the working picture; false when
+	// there is none to draw. restoreWorkingPicture puts the clean background back.
+	bool composeShownScene();
+	void restoreWorkingPicture();
+	// Presents the scene as last shown, without the screens over it.
+	void presentShownScene();
+	// The scene as last shown, a quarter of its size, with its palette, the
+	// scene's name and the time from _saveClock; false when no scene is shown.
+	bool captureSlotPicture(SlotPicture *p);
+	// --- end of pause panel block ---
+
 	// --- dialogue files and the dialogue screen ---
 	enum {
 		kDialogueSpriteFrames = 105,
@@ -675,8 +727,10 @@ struct Game {
 	// --- end of dialogue block ---
 
 	// save slots
-	void saveState(int slot);
-	void loadState(int slot, bool switchScene);
+	// False, reported, when the slot could not be written.
+	bool saveState(int slot);
+	// False, reported, when the slot could not be read or was refused; the game is then as it was.
+	bool loadState(int slot, bool switchScene);
 	// Whether restoring the slot would leave a game that plays on: its scene
 	// loads, tried in a game of its own, and its objects fit that scene.
 	// Refused, reported with the reason, when not; nothing here changes.

@@ -324,6 +324,19 @@ void Game::drawSceneObjects(bool tickStart) {
 	}
 }
 
+void Game::drawOverlaysAsShown() {
+	if (_sceneNumber == kSceneNumberWithoutOverlays || _sceneObjectsCount == 0) {
+		return;
+	}
+	// The frame shown is the one before the life bar's last step.
+	const int next = _lifeBarCurrentFrame;
+	if (next >= 0 && next < kLifeBarFrames) {
+		_lifeBarCurrentFrame = (next + kLifeBarFrames - 1) % kLifeBarFrames;
+	}
+	drawOverlays();
+	_lifeBarCurrentFrame = next;
+}
+
 void Game::redrawObjects() {
 	CHECK(_bitmapBuffer1.bits != 0 && _bitmapBuffer3.bits != 0);
 	drawSceneObjects(false);

@@ -1,11 +1,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "game.h"
 #include "audio/mixer.h"
 #include "startup/make_dirs.h"
+#include "saves/slotpicture.h"
 #include "startup/str.h"
 
 static const char *startupScenesTable[] = { "-01.SCN", "_01.SCN", 0 };
@@ -226,6 +228,15 @@ void Game::updateKeysPressedTable() {
 	_keysPressed[kVkUp] = (pi.dirMask & PlayerInput::DIR_UP) ? 1 : 0;
 	_keysPressed[kVkRight] = (pi.dirMask & PlayerInput::DIR_RIGHT) ? 1 : 0;
 	_keysPressed[kVkDown] = (pi.dirMask & PlayerInput::DIR_DOWN) ? 1 : 0;
+	if (pi.pause) {
+		pi.pause = false;
+		// A restore begun in the panel, or a quit, ends what this tick would do.
+		const PauseResult result = handlePausePanel();
+		if (result != kPauseResumed) {
+			_quitInPausePanel = result == kPauseQuit;
+			return;
+		}
+	}
 	if (pi.tab) {
 		pi.tab = false;
 		handleBagMenu();
@@ -234,6 +245,23 @@ void Game::updateKeysPressedTable() {
 		pi.ctrl = false;
 		_lifeBarDisplayed = !_lifeBarDisplayed;
 	}
+	applyStateSlotChange();
+	if (pi.load) {
+		pi.load = false;
+		startLoadingCurrentSlot();
+	}
+	if (pi.save) {
+		pi.save = false;
+		saveCurrentSlot();
+	}
+	if (_gameOver && pi.enter) {
+		pi.enter = false;
+		restart();
+	}
+}
+
+void Game::applyStateSlotChange() {
+	PlayerInput &pi = _stub->_pi;
 	if (pi.stateSlot != 0) {
 		const int slot = _stateSlot + pi.stateSlot;
 		if (slot >= 1 && slot <= kMaxStateSlot) {
@@ -242,30 +270,57 @@ void Game::updateKeysPressedTable() {
 		}
 		pi.stateSlot = 0;
 	}
-	if (pi.load) {
-		pi.load = false;
-		// A slot that would end the game is refused before it changes anything.
-		if (slotCanBeRestored(_stateSlot)) {
-			loadState(_stateSlot, true);
-		}
+}
+
+bool Game::startLoadingCurrentSlot() {
+	// A switch a script asked for stays pending unless the slot's replaces it.
+	const bool pendingSwitch = _switchScene;
+	_switchScene = false;
+	// A slot that would end the game is refused before it changes anything.
+	if (slotCanBeRestored(_stateSlot)) {
+		loadState(_stateSlot, true);
+	}
+	const bool started = _switchScene;
+	if (started) {
 		// The slot's scene is loaded first; the rest of the slot follows the switch.
-		_loadState = _switchScene;
-	}
-	if (pi.save) {
-		pi.save = false;
-		// Half restored, the game would be saved with the slot's variables
-		// over the objects of the scene it leaves, and into the very file
-		// whose second part the switch is about to read.
-		if (_loadState) {
-			warning("Game state not saved: slot %d is being loaded", _stateSlot);
+		_loadState = true;
+	} else {
+		_switchScene = pendingSwitch;
+		if (slotFileExists(_savePath, _stateSlot)) {
+			showNotice("Slot %d cannot be loaded", _stateSlot);
 		} else {
-			saveState(_stateSlot);
+			showNotice("Slot %d is empty", _stateSlot);
 		}
 	}
-	if (_gameOver && pi.enter) {
-		pi.enter = false;
-		restart();
+	return started;
+}
+
+bool Game::saveCurrentSlot() {
+	// Half restored, the game would be saved with the slot's variables
+	// over the objects of the scene it leaves, and into the very file
+	// whose second part the switch is about to read.
+	if (_loadState) {
+		warning("Game state not saved: slot %d is being loaded", _stateSlot);
+		showNotice("Could not save in slot %d", _stateSlot);
+		return false;
 	}
+	SlotPicture *picture = new (std::nothrow) SlotPicture();
+	const bool captured = picture && captureSlotPicture(picture);
+	if (!saveState(_stateSlot)) {
+		delete picture;
+		showNotice("Could not save in slot %d", _stateSlot);
+		return false;
+	}
+	// The slot is saved whatever becomes of its picture; an older picture
+	// would show another save, so none is kept then.
+	if (captured) {
+		writeSlotPicture(_savePath, _stateSlot, *picture);
+	} else {
+		removeSlotPicture(_savePath, _stateSlot);
+	}
+	delete picture;
+	showNotice("Saved in slot %d", _stateSlot);
+	return true;
 }
 
 void Game::updateMouseButtonsPressed() {
@@ -309,7 +364,11 @@ Game::SceneSwitchResult Game::switchToPendingScene() {
 	}
 	if (_loadState) {
 		_loadState = false;
-		loadState(_stateSlot, false);
+		if (loadState(_stateSlot, false)) {
+			showNotice("Loaded slot %d", _stateSlot);
+		} else {
+			showNotice("Slot %d cannot be loaded", _stateSlot);
+		}
 		playMusic(_musicName);
 		memset(_keysPressed, 0, sizeof(_keysPressed));
 	}
@@ -361,6 +420,10 @@ void Game::runGame() {
 			}
 		}
 		updateKeysPressedTable();
+		// Quitting from the panel ends the game where it stood: no script runs again.
+		if (_quitInPausePanel) {
+			return;
+		}
 		updateMouseButtonsPressed();
 		// A slot being restored replaces this tick: the scene it leaves must
 		// not run on with the slot's variables, nor ask for a scene of its
@@ -371,6 +434,7 @@ void Game::runGame() {
 		}
 		// A pending switch loads the new scene at once, without showing this tick.
 		if (!_switchScene) {
+			drawNotice();
 			_stub->updateScreen();
 			waitForNextTick();
 		}

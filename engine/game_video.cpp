@@ -53,6 +53,11 @@ void Game::playBitmapSequenceDemo() {
 		do {
 			_stub->sleep(10);
 			_stub->processEvents();
+			// The title pictures stand for the films: Escape quits at once.
+			if (_stub->_pi.pause) {
+				_stub->_pi.pause = false;
+				_stub->_quit = true;
+			}
 			if (_stub->_quit) {
 				return;
 			}

@@ -18,6 +18,7 @@ const FuzzHarness kFuzzHarnesses[] = {
 	{ "kit-source", fuzzKitSource, "a selector byte (sprite set, animation, common images, script), then the source text" },
 	{ "kit-file", fuzzKitFile, "any game file, read by each of the kit's readers" },
 	{ "kit-png", fuzzKitPng, "a PNG picture or image, as a kit source names it" },
+	{ "slotpicture", fuzzSlotPicture, "a save slot's picture file" },
 };
 
 const int kFuzzHarnessCount = (int)(sizeof(kFuzzHarnesses) / sizeof(kFuzzHarnesses[0]));

@@ -38,5 +38,6 @@ void fuzzCinepak(const uint8_t *data, size_t size);
 void fuzzKitSource(const uint8_t *data, size_t size);
 void fuzzKitFile(const uint8_t *data, size_t size);
 void fuzzKitPng(const uint8_t *data, size_t size);
+void fuzzSlotPicture(const uint8_t *data, size_t size);
 
 #endif // QX_FUZZ_HARNESSES_H

@@ -199,8 +199,9 @@ void sceneSeeds(const fs::path &data) {
 			throw std::runtime_error(std::string("the sample scene ") + scene + " does not load");
 		}
 		w.runTick();
-		w.game().saveState(1);
+		w.game().saveCurrentSlot();
 		seed("save", std::string(scene) + ".sav", kit::readFileBytes(w.saveDir() + "/corvane.001"));
+		seed("slotpicture", std::string(scene) + ".pic", kit::readFileBytes(w.saveDir() + "/corvane.001.pic"));
 	}
 	w.resetGame();
 }

@@ -13,7 +13,7 @@ enum InputTarget {
 	kInputShift,
 	kInputSpace,
 	kInputEnter,
-	kInputQuit,
+	kInputPause,
 	kInputLoad,
 	kInputSave,
 	kInputLeftButton,
@@ -29,6 +29,7 @@ static_assert(kInputTargetCount <= 32, "input targets exceed the record's latch 
 // not the printed name of the key (Return opens the bag, Space toggles the
 // life bar, left Control and left Alt act as the game's space and enter).
 // Escape's release drops the life-bar toggle like Space's release does.
+// Escape itself opens the pause panel rather than quitting.
 struct KeyBinding {
 	int sym;
 	uint8 press;
@@ -45,7 +46,7 @@ const KeyBinding kKeyBindings[] = {
 	{ kKeyLShift, kInputShift, kInputShift },
 	{ kKeyLCtrl, kInputSpace, kInputSpace },
 	{ kKeyLAlt, kInputEnter, kInputEnter },
-	{ kKeyEscape, kInputQuit, kInputCtrl },
+	{ kKeyEscape, kInputPause, kInputCtrl },
 	{ kKeyTab, kInputLoad, kInputNone },
 	{ kKeyBackspace, kInputSave, kInputNone }
 };
@@ -59,6 +60,9 @@ void setDirection(PlayerInput *pi, uint8 bit, bool value) {
 }
 
 void setInput(PlayerInput *pi, bool *quit, uint8 target, bool value) {
+	// No key quits at once: Escape asks for the pause panel, whose own
+	// Escape quits, so that one press never loses a game.
+	(void)quit;
 	switch (target) {
 	case kInputUp:
 		setDirection(pi, PlayerInput::DIR_UP, value);
@@ -87,8 +91,8 @@ void setInput(PlayerInput *pi, bool *quit, uint8 target, bool value) {
 	case kInputEnter:
 		pi->enter = value;
 		break;
-	case kInputQuit:
-		*quit = value;
+	case kInputPause:
+		pi->pause = value;
 		break;
 	case kInputLoad:
 		pi->load = value;

@@ -8,12 +8,17 @@
 // A flip converts only the rows and columns of the handed-out surface that
 // changed since the previous flip: the real screen is the wrapper's alone,
 // so what it already shows there is still what the surface held.
+//
+// On a desktop the 400x240 screen may be shown larger (g_displayRequest):
+// it is then a surface of its own, and each flip repeats its changed rows
+// onto the real screen in squares of whole pixels.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "platform/differing_span.h"
+#include "platform/screen_placement.h"
 
 typedef SDL_Surface *(*SetVideoModeProc)(int width, int height, int bpp, Uint32 flags);
 typedef int (*FlipProc)(SDL_Surface *screen);
@@ -28,10 +33,11 @@ static SDL_Surface *virtual_sf;
 // The handed-out surface's pixels as the real screen shows them, rows of
 // its width, or null when the real screen must be written whole.
 static uint8_t *shown;
+// The 400x240 screen when the real one shows it scaled; null when the real
+// screen is the 400x240 screen itself.
+static SDL_Surface *device;
 
 enum {
-	kRealScreenW = 400,
-	kRealScreenH = 240,
 	kRealScreenDepth = 16
 };
 
@@ -55,6 +61,62 @@ static void forgetShownPixels() {
 	shown = 0;
 }
 
+static SDL_Surface *deviceScreen() {
+	return device ? device : real;
+}
+
+// Repeats rows y1..y2 - 1 of the 400x240 screen onto the real one.
+static void scaleRows(int y1, int y2) {
+	if (!device) {
+		return;
+	}
+	const ScreenPlacement &p = g_screenPlacement;
+	const int bpp = device->format->BytesPerPixel;
+	if (SDL_MUSTLOCK(real) && SDL_LockSurface(real) < 0) {
+		return;
+	}
+	const int rowBytes = kDeviceScreenW * p.scale * bpp;
+	for (int y = (y1 < 0 ? 0 : y1); y < y2 && y < kDeviceScreenH; ++y) {
+		const uint8_t *src = (const uint8_t *)device->pixels + y * device->pitch;
+		uint8_t *dst = (uint8_t *)real->pixels + (p.y + y * p.scale) * real->pitch + p.x * bpp;
+		for (int x = 0; x < kDeviceScreenW; ++x) {
+			for (int k = 0; k < p.scale; ++k) {
+				memcpy(dst + (x * p.scale + k) * bpp, src + x * bpp, bpp);
+			}
+		}
+		for (int k = 1; k < p.scale; ++k) {
+			memcpy(dst + k * real->pitch, dst, rowBytes);
+		}
+	}
+	if (SDL_MUSTLOCK(real)) {
+		SDL_UnlockSurface(real);
+	}
+}
+
+static void freeDeviceScreen() {
+	if (device) {
+		freesurface(device);
+		device = 0;
+	}
+}
+
+// A larger real screen shows the 400x240 one through a surface of its own,
+// of the real screen's pixel format; false when that cannot be made.
+static bool makeDeviceScreen() {
+	const ScreenPlacement &p = g_screenPlacement;
+	if (p.scale == 1 && p.realW == kDeviceScreenW && p.realH == kDeviceScreenH) {
+		return true;
+	}
+	const SDL_PixelFormat *f = real->format;
+	device = SDL_CreateRGBSurface(0, kDeviceScreenW, kDeviceScreenH, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+	if (!device || device->format->BytesPerPixel != f->BytesPerPixel) {
+		freeDeviceScreen();
+		return false;
+	}
+	SDL_FillRect(real, 0, 0);
+	return true;
+}
+
 // Blits rows y1..y2 - 1, columns x1..x2 - 1 of s at their place on the real screen.
 static void blitBand(SDL_Surface *s, const SDL_Rect &at, int x1, int x2, int y1, int y2) {
 	SDL_Rect src;
@@ -67,14 +129,15 @@ static void blitBand(SDL_Surface *s, const SDL_Rect &at, int x1, int x2, int y1,
 	dst.y = (Sint16)(at.y + y1);
 	dst.w = 0;
 	dst.h = 0;
-	SDL_UpperBlit(s, &src, real, &dst);
+	SDL_UpperBlit(s, &src, deviceScreen(), &dst);
+	scaleRows(dst.y, dst.y + (y2 - y1));
 }
 
 // Whether the changes of s can be told from its previous flip: it must be
 // the handed-out surface, of 4-byte pixels, wholly inside the real screen.
 static bool tracksChanges(const SDL_Surface *s, const SDL_Rect &at) {
 	return s == virtual_sf && s->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(s) && at.x >= 0 && at.y >= 0 &&
-		at.x + s->w <= real->w && at.y + s->h <= real->h;
+		at.x + s->w <= deviceScreen()->w && at.y + s->h <= deviceScreen()->h;
 }
 
 // Converts the bands of changed rows, each as wide as its changes reach.
@@ -126,8 +189,21 @@ SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
 		freesurface(virtual_sf);
 		virtual_sf = 0;
 	}
-	real = setvideomode(kRealScreenW, kRealScreenH, kRealScreenDepth, SDL_HWSURFACE);
+	freeDeviceScreen();
+	// Before the first mode the video information holds the desktop's size.
+	const SDL_VideoInfo *info = g_displayRequest.fullscreen ? SDL_GetVideoInfo() : 0;
+	g_screenPlacement = placeScreen(g_displayRequest, info ? info->current_w : 0, info ? info->current_h : 0);
+	real = setvideomode(g_screenPlacement.realW, g_screenPlacement.realH, kRealScreenDepth,
+		SDL_HWSURFACE | (g_displayRequest.fullscreen ? SDL_FULLSCREEN : 0));
 	if (!real) {
+		return 0;
+	}
+	// A full screen may come in another size than the one asked for.
+	if (real->w != g_screenPlacement.realW || real->h != g_screenPlacement.realH) {
+		const DisplayRequest fit = { 1, true };
+		g_screenPlacement = placeScreen(fit, real->w, real->h);
+	}
+	if (!makeDeviceScreen()) {
 		return 0;
 	}
 	virtual_sf = SDL_CreateRGBSurface(0, width, height, bpp, 0, 0, 0, 0);
@@ -139,20 +215,23 @@ int SDL_Flip(SDL_Surface *s) {
 	if (!flip || !s || !realScreenAlive()) {
 		return -1;
 	}
+	SDL_Surface *screen = deviceScreen();
 	SDL_Rect dst;
-	dst.x = (Sint16)((real->w - s->w) / 2);
-	dst.y = (Sint16)((real->h - s->h) / 2);
+	dst.x = (Sint16)((screen->w - s->w) / 2);
+	dst.y = (Sint16)((screen->h - s->h) / 2);
 	dst.w = 0;
 	dst.h = 0;
 	if (!tracksChanges(s, dst)) {
 		// Something else on the real screen: the next flip of the handed-out
 		// surface cannot rely on what the screen shows.
 		forgetShownPixels();
-		SDL_UpperBlit(s, 0, real, &dst);
+		SDL_UpperBlit(s, 0, screen, &dst);
+		scaleRows(0, kDeviceScreenH);
 	} else if (shown) {
 		blitChanges(s, dst);
 	} else {
-		SDL_UpperBlit(s, 0, real, &dst);
+		SDL_UpperBlit(s, 0, screen, &dst);
+		scaleRows(0, kDeviceScreenH);
 		shown = (uint8_t *)malloc((size_t)s->w * s->h * 4);
 		for (int y = 0; shown && y < s->h; ++y) {
 			memcpy(shown + y * s->w * 4, (const uint8_t *)s->pixels + y * s->pitch, s->w * 4);
@@ -171,6 +250,7 @@ void SDL_FreeSurface(SDL_Surface *s) {
 	if (s && s == virtual_sf) {
 		virtual_sf = 0;
 		forgetShownPixels();
+		freeDeviceScreen();
 		if (realScreenAlive()) {
 			freesurface(real);
 		}

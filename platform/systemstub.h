@@ -32,6 +32,9 @@ struct PlayerInput {
 	bool load;
 	int stateSlot;
 	bool fastMode;
+	// Opens the pause panel, and quits while the panel is open; during a
+	// film it quits at once. The consumer clears it.
+	bool pause;
 	// A press and its release can both arrive before any frame is shown: the
 	// release then waits for the next shown frame (settleInput), so the
 	// press is held for one tick instead of never. One bit per input target
@@ -83,6 +86,8 @@ struct SystemStub {
 	virtual int getOutputSampleRate() = 0;
 };
 
-SystemStub *SystemStub_SDL_create();
+// scale: the desktop window shows the 400x240 screen at 1 to 4 times its
+// size; fullscreen: as large as the desktop allows, in whole pixels.
+SystemStub *SystemStub_SDL_create(int scale = 1, bool fullscreen = false);
 
 #endif // QX_SYSTEMSTUB_H

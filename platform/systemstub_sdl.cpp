@@ -1,6 +1,7 @@
 #include <cstring>
 #include "platform/game_icon.h"
 #include "platform/input_map.h"
+#include "platform/screen_placement.h"
 #include "platform/systemstub_sdl.h"
 #include "startup/util.h"
 
@@ -18,8 +19,19 @@ static uint32 mapSdlColour(const void *format, uint8 r, uint8 g, uint8 b) {
 	return SDL_MapRGB((const SDL_PixelFormat *)format, r, g, b);
 }
 
-SystemStub *SystemStub_SDL_create() {
+SystemStub *SystemStub_SDL_create(int scale, bool fullscreen) {
+	// The video mode reads the request when the back end sets it.
+	g_displayRequest.scale = scale;
+	g_displayRequest.fullscreen = fullscreen;
 	return new SystemStub_SDL();
+}
+
+// SDL gives pointer positions on the real screen; the input record takes
+// them on the 400x240 screen, whatever the window's scale.
+static void deviceScreenPosition(int x, int y, int *sx, int *sy) {
+	*sx = x;
+	*sy = y;
+	realToDeviceScreen(g_screenPlacement, sx, sy);
 }
 
 SystemStub_SDL::SystemStub_SDL()
@@ -214,15 +226,19 @@ void SystemStub_SDL::handleEvent(const SDL_Event &ev, bool *paused) {
 	case SDL_KEYUP:
 		applyKeyEvent(&_pi, &_quit, ev.key.keysym.sym, false);
 		break;
-	case SDL_MOUSEMOTION:
-		applyMouseMotion(&_pi, ev.motion.x, ev.motion.y);
+	case SDL_MOUSEMOTION: {
+		int x, y;
+		deviceScreenPosition(ev.motion.x, ev.motion.y, &x, &y);
+		applyMouseMotion(&_pi, x, y);
 		break;
+	}
 	case SDL_MOUSEBUTTONDOWN:
-		applyMouseButton(&_pi, ev.button.button, true, ev.button.x, ev.button.y);
+	case SDL_MOUSEBUTTONUP: {
+		int x, y;
+		deviceScreenPosition(ev.button.x, ev.button.y, &x, &y);
+		applyMouseButton(&_pi, ev.button.button, ev.type == SDL_MOUSEBUTTONDOWN, x, y);
 		break;
-	case SDL_MOUSEBUTTONUP:
-		applyMouseButton(&_pi, ev.button.button, false, ev.button.x, ev.button.y);
-		break;
+	}
 	case SDL_QUIT:
 		_quit = true;
 		break;

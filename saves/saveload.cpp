@@ -10,17 +10,12 @@
 #include "files/file.h"
 #include "startup/str.h"
 
-enum {
-	kSlotFileNameSize = 512
-};
-
 static_assert(sizeof(SaveSlot::sceneName) == sizeof(Game::_currentSceneScn), "the scene name keeps its size");
 static_assert(sizeof(SaveSlot::sceneName) == sizeof(Game::_tempTextBuffer), "the scene name keeps its size");
 static_assert(sizeof(SaveSlot::musicName) == sizeof(Game::_musicName), "the music name keeps its size");
 static_assert(sizeof(SaveSlot::bagNames[0]) == sizeof(BagObject::name), "bag names keep their size");
 
-// False when the name does not fit: a shortened name would be another file.
-static bool makeSlotFileName(char *dst, const char *savePath, int slot, const char *suffix) {
+bool makeSlotFileName(char *dst, const char *savePath, int slot, const char *suffix) {
 	const int len = snprintf(dst, kSlotFileNameSize, "%s/corvane.%03d%s", savePath, slot, suffix);
 	return len > 0 && len < kSlotFileNameSize;
 }
@@ -217,7 +212,7 @@ void SaveSlot::applySecondPass(Game *g, uint8 *const *icons, const uint32 *sizes
 
 // The slot is written beside itself and renamed over it once complete and
 // flushed, so a failed save leaves the previous slot as it was.
-void Game::saveState(int slot) {
+bool Game::saveState(int slot) {
 	char path[kSlotFileNameSize];
 	bool saved = false;
 	SaveSlot *s = 0;
@@ -232,9 +227,10 @@ void Game::saveState(int slot) {
 	}
 	if (!saved) {
 		warning("Unable to save game state to file '%s'", path);
-		return;
+		return false;
 	}
 	debug(DBG_INFO, "Saved state to slot %d", slot);
+	return true;
 }
 
 // The slot read and checked whole into a new record the caller deletes; null,
@@ -366,11 +362,11 @@ bool Game::slotCanBeRestored(int slot) {
 
 // Both passes read and check the whole file before they change anything: a
 // slot that cannot be read, or is damaged, leaves the game as it was.
-void Game::loadState(int slot, bool switchScene) {
+bool Game::loadState(int slot, bool switchScene) {
 	char path[kSlotFileNameSize];
 	SaveSlot *s = readSlotFile(_savePath, slot, path);
 	if (!s) {
-		return;
+		return false;
 	}
 	if (switchScene) {
 		stopMusic();
@@ -382,11 +378,12 @@ void Game::loadState(int slot, bool switchScene) {
 		if (!s->load_bagObjects(icons, sizes)) {
 			warning("Not enough memory to load game state from file '%s'", path);
 			delete s;
-			return;
+			return false;
 		}
 		stopMusic();
 		s->applySecondPass(this, icons, sizes);
 		debug(DBG_INFO, "Loaded state from slot %d scene '%s'", slot, _tempTextBuffer);
 	}
 	delete s;
+	return true;
 }

@@ -7,6 +7,14 @@
 
 struct File;
 
+enum {
+	kSlotFileNameSize = 512
+};
+
+// "<savePath>/corvane.NNN<suffix>"; false when the name does not fit: a
+// shortened name would be another file.
+bool makeSlotFileName(char *dst, const char *savePath, int slot, const char *suffix);
+
 enum SaveLoadMode {
 	kSaveMode = 0,
 	kLoadMode = 1

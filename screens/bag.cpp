@@ -127,6 +127,13 @@ void Game::handleBagClick(int mx, int my) {
 
 bool Game::handleBagKeys() {
 	PlayerInput &pi = _stub->_pi;
+	if (pi.pause) {
+		pi.pause = false;
+		// The bag stays open after a resume; a restore begun or a quit closes it.
+		if (handlePausePanel() != kPauseResumed) {
+			return false;
+		}
+	}
 	if (pi.tab) {
 		pi.tab = false;
 		return false;

@@ -31,10 +31,6 @@ static const char *kDialogueMusic = "..\\midi\\sadialog.mid";
 static const char *kFrameSpriteFile = "..\\wgp\\frame.spr";
 static const char *kClosingAnimationFile = "..\\wgp\\kiss.spr";
 
-// Packed 0x00BBGGRR.
-static const uint32 _selectedDialogueChoiceColor = 13301503;
-static const uint32 _unselectedDialogueChoiceColor = 7194362;
-
 static const Rect _dialogueBackgroundRect = { 0, 0, kGameScreenWidth, kGameScreenHeight };
 
 static int imageWidth(const uint8 *image) {
@@ -45,10 +41,7 @@ static int imageHeight(const uint8 *image) {
 	return READ_LE_UINT16(image + 2) + 1;
 }
 
-// Expands one image stream into dst; false unless the whole stream lies in
-// its size bytes, expands within capacity and holds every pixel its image
-// header announces.
-static bool expandDialogueImage(const uint8 *stream, uint32 size, uint8 *dst, uint32 capacity) {
+bool expandDialogueImage(const uint8 *stream, uint32 size, uint8 *dst, uint32 capacity) {
 	uint32 outputSize, inputSize;
 	if (!stream || !lzssStreamHeader(stream, size, &outputSize, &inputSize) || outputSize > capacity) {
 		return false;
@@ -409,6 +402,13 @@ void Game::runDialogue() {
 	}
 	bool over = false;
 	while (!_stub->_quit && !over) {
+		if (pi.pause) {
+			pi.pause = false;
+			// The talk goes on after a resume; a restore begun or a quit ends it.
+			if (handlePausePanel() != kPauseResumed) {
+				break;
+			}
+		}
 		handleDialogueInput(*this, pi);
 		if (pi.escape) {
 			pi.escape = false;

@@ -11,6 +11,20 @@ enum {
 	kDialogueMaxTextBreaks = 8
 };
 
+// Text colours, packed 0x00BBGGRR: the chosen line is pale, the others orange.
+static const uint32 _selectedDialogueChoiceColor = 13301503;
+static const uint32 _unselectedDialogueChoiceColor = 7194362;
+
+// Expands one image stream into dst; false unless the whole stream lies in
+// its size bytes, expands within capacity and holds every pixel its image
+// header announces.
+bool expandDialogueImage(const uint8 *stream, uint32 size, uint8 *dst, uint32 capacity);
+
+// The width in picture pixels of a text drawn with drawChar, and the text
+// drawn from (x, y) on; glyphs outside the picture are left out.
+int dialogueTextWidth(const char *text);
+void drawDialogueText(uint8 *picture, int w, int h, int x, int y, const char *text, uint8 color);
+
 // The index among the 256 palette entries (blue, green, red, reserved) closest
 // to color (0x00BBGGRR) in squared distance; the lowest index wins a tie.
 uint8 findBestMatchingColor(const uint8 *palette, uint32 color);

@@ -14,7 +14,7 @@ packages=(
 	debootstrap
 	g++-mipsel-linux-gnu squashfs-tools
 	# the window tests on a virtual X display (title, icon, real input)
-	xvfb xdotool x11-utils
+	xvfb xdotool x11-utils imagemagick
 )
 # Installed without their recommendations: qemu-user's would register qemu
 # with the kernel's binfmt_misc for the whole machine, and the mipsel run

@@ -26,7 +26,7 @@ int main(int argc, char *argv[]) {
 		return 0;
 	}
 	g_debugMask = DBG_INFO;
-	g_stub = SystemStub_SDL_create();
+	g_stub = SystemStub_SDL_create(options.scale, options.fullscreen);
 	atexit(exitMain);
 	int status = 0;
 	Game *g = new Game(g_stub, options.dataPath, options.savePath, options.musicPath);

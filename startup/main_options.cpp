@@ -26,6 +26,8 @@ bool parseMainOptions(int argc, char *argv[], MainOptions *options) {
 	options->dataPath = "DATA";
 	options->savePath = kBuiltinSavePath;
 	options->musicPath = "MUSIC";
+	options->scale = 1;
+	options->fullscreen = false;
 	for (int i = 1; i < argc; ++i) {
 		const char *arg = argv[i];
 		if (strlen(arg) < 2) {
@@ -35,6 +37,19 @@ bool parseMainOptions(int argc, char *argv[], MainOptions *options) {
 		opt |= parseOption(arg, "datapath=", &options->dataPath);
 		opt |= parseOption(arg, "savepath=", &options->savePath);
 		opt |= parseOption(arg, "musicpath=", &options->musicPath);
+		const char *scale = 0;
+		if (parseOption(arg, "scale=", &scale)) {
+			// One digit, 1 to 4: nothing else is a scale.
+			if (scale[0] < '1' || scale[0] > '4' || scale[1] != 0) {
+				return false;
+			}
+			options->scale = scale[0] - '0';
+			opt = true;
+		}
+		if (strcmp(arg, "--fullscreen") == 0) {
+			options->fullscreen = true;
+			opt = true;
+		}
 		if (!opt) {
 			return false;
 		}

@@ -9,6 +9,10 @@ struct MainOptions {
 	const char *dataPath;
 	const char *savePath;
 	const char *musicPath;
+	// The desktop window's size: "--scale=N", 1 to 4 times the 400x240
+	// screen (default 1), and "--fullscreen".
+	int scale;
+	bool fullscreen;
 };
 
 // True when arg is "--" followed by longCmd (which ends with "="); *opt then

@@ -78,6 +78,11 @@ void AVI_Player::playFrames() {
 	for (int i = 0; i < _demux._frames; ++i) {
 		const uint32 t = _stub->getTimeStamp();
 		_stub->processEvents();
+		// A film has no pause panel: Escape quits at once, as it always did.
+		if (_stub->_pi.pause) {
+			_stub->_pi.pause = false;
+			_stub->_quit = true;
+		}
 		if (_stub->_quit || _stub->_pi.enter) {
 			_stub->_pi.enter = false;
 			break;

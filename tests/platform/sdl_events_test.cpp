@@ -20,9 +20,9 @@ void pushFocus(Uint8 state, bool gained) {
 std::string describe(const PlayerInput &pi, bool quit) {
 	char text[256];
 	snprintf(text, sizeof(text),
-		"dir=%d enter=%d space=%d shift=%d ctrl=%d tab=%d escape=%d lmb=%d rmb=%d mouse=%d,%d save=%d load=%d slot=%d fast=%d quit=%d",
+		"dir=%d enter=%d space=%d shift=%d ctrl=%d tab=%d escape=%d lmb=%d rmb=%d mouse=%d,%d save=%d load=%d slot=%d fast=%d pause=%d quit=%d",
 		pi.dirMask, pi.enter, pi.space, pi.shift, pi.ctrl, pi.tab, pi.escape, pi.leftMouseButton,
-		pi.rightMouseButton, pi.mouseX, pi.mouseY, pi.save, pi.load, pi.stateSlot, pi.fastMode, quit);
+		pi.rightMouseButton, pi.mouseX, pi.mouseY, pi.save, pi.load, pi.stateSlot, pi.fastMode, pi.pause, quit);
 	return text;
 }
 
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyMappingTest, ::testing::Values(
 	KeyCase{ "LeftShift", SDLK_LSHIFT, [](Expected &e) { e.pi.shift = true; }, [](Expected &e) { e.pi.shift = false; } },
 	KeyCase{ "LeftCtrlDrivesSpace", SDLK_LCTRL, [](Expected &e) { e.pi.space = true; }, [](Expected &e) { e.pi.space = false; } },
 	KeyCase{ "LeftAltDrivesEnter", SDLK_LALT, [](Expected &e) { e.pi.enter = true; }, [](Expected &e) { e.pi.enter = false; } },
-	KeyCase{ "EscapeQuits", SDLK_ESCAPE, [](Expected &e) { e.quit = true; }, noChange },
+	KeyCase{ "EscapeAsksForThePausePanelAndNeverQuitsAtOnce", SDLK_ESCAPE, [](Expected &e) { e.pi.pause = true; }, noChange },
 	KeyCase{ "TabLoads", SDLK_TAB, [](Expected &e) { e.pi.load = true; }, noChange },
 	KeyCase{ "BackspaceSaves", SDLK_BACKSPACE, [](Expected &e) { e.pi.save = true; }, noChange },
 	KeyCase{ "RightCtrlIsIgnored", SDLK_RCTRL, noChange, noChange },
@@ -110,13 +110,12 @@ TEST_F(SdlEventsTest, EscapeReleaseDropsTheLifeBarToggle) {
 const SDLKey kMappedKeys[] = { SDLK_RETURN, SDLK_SPACE, SDLK_LSHIFT, SDLK_LCTRL, SDLK_LALT, SDLK_LEFT,
 	SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_TAB, SDLK_BACKSPACE, SDLK_ESCAPE };
 
-// The fields of every mapped key pressed at once, with the quit flag.
+// The fields of every mapped key pressed at once; none of them quits.
 Expected everyKeyPressed() {
 	Expected e;
 	e.pi.dirMask = PlayerInput::DIR_UP | PlayerInput::DIR_DOWN | PlayerInput::DIR_LEFT | PlayerInput::DIR_RIGHT;
 	e.pi.enter = e.pi.space = e.pi.shift = e.pi.ctrl = e.pi.tab = true;
-	e.pi.save = e.pi.load = true;
-	e.quit = true;
+	e.pi.save = e.pi.load = e.pi.pause = true;
 	return e;
 }
 
@@ -133,8 +132,7 @@ TEST_F(SdlEventsTest, ATapInOnePollIsHeldUntilTheNextFrameIsShownOnce) {
 	EXPECT_EQ(describe(e.pi, e.quit), state()) << "after a second poll";
 	_stub.updateScreen();
 	e = Expected();
-	e.pi.save = e.pi.load = true;
-	e.quit = true;
+	e.pi.save = e.pi.load = e.pi.pause = true;
 	EXPECT_EQ(describe(e.pi, e.quit), state()) << "after the frame: only the latched flags";
 	_stub.updateScreen();
 	EXPECT_EQ(describe(e.pi, e.quit), state()) << "once only";

@@ -200,6 +200,14 @@ void fillState(Game *g, int variant) {
 std::vector<uint8_t> gameBytes(const Game *g) {
 	std::vector<uint8_t> bytes(sizeof(Game));
 	memcpy(bytes.data(), (const void *)g, sizeof(Game));
+	// The notice tells the player what became of a save or a load; it is
+	// no part of the game's state.
+	const auto blank = [&](const void *field, size_t size) {
+		memset(bytes.data() + ((const uint8_t *)field - (const uint8_t *)g), 0, size);
+	};
+	blank(&g->_noticeText, sizeof(g->_noticeText));
+	blank(&g->_noticeActive, sizeof(g->_noticeActive));
+	blank(&g->_noticeUntil, sizeof(g->_noticeUntil));
 	return bytes;
 }
 

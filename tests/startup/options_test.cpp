@@ -10,16 +10,21 @@ struct Parsed {
 	std::string data, save, music;
 };
 
-Parsed parse(std::vector<std::string> args) {
+// The options point into args, which must outlive them.
+bool parseArgs(std::vector<std::string> &args, MainOptions *o) {
 	std::vector<char *> argv;
 	static char prog[] = "qx";
 	argv.push_back(prog);
 	for (std::string &a : args) {
 		argv.push_back(&a[0]);
 	}
+	return parseMainOptions((int)argv.size(), argv.data(), o);
+}
+
+Parsed parse(std::vector<std::string> args) {
 	MainOptions o;
 	Parsed p;
-	p.ok = parseMainOptions((int)argv.size(), argv.data(), &o);
+	p.ok = parseArgs(args, &o);
 	p.data = o.dataPath;
 	p.save = o.savePath;
 	p.music = o.musicPath;
@@ -64,6 +69,40 @@ TEST(Usage, IsTheFiveLineText) {
 		"  --datapath=PATH   Path to data files (default 'DATA')\n"
 		"  --savepath=PATH   Path to save files (default '.')\n"
 		"  --musicpath=PATH  Path to music files (default 'MUSIC')\n");
+}
+
+// The desktop window's size: a whole scale from 1 to 4, or the full screen.
+TEST(MainOptions, TheWindowTakesAScaleFromOneToFourAndTheFullScreen) {
+	const struct {
+		std::vector<std::string> args;
+		bool ok;
+		int scale;
+		bool fullscreen;
+	} cases[] = {
+		{ {}, true, 1, false },
+		{ { "--scale=1" }, true, 1, false },
+		{ { "--scale=4" }, true, 4, false },
+		{ { "--scale=2", "--fullscreen" }, true, 2, true },
+		{ { "--scale=3", "--scale=2" }, true, 2, false },
+		{ { "--scale=0" }, false, 0, false },
+		{ { "--scale=5" }, false, 0, false },
+		{ { "--scale=22" }, false, 0, false },
+		{ { "--scale=x" }, false, 0, false },
+		{ { "--scale=" }, false, 0, false },
+		{ { "--scale" }, false, 0, false },
+		{ { "--fullscreen=1" }, false, 0, false },
+		{ { "-fullscreen" }, false, 0, false },
+	};
+	for (const auto &c : cases) {
+		std::vector<std::string> args = c.args;
+		MainOptions o;
+		const bool ok = parseArgs(args, &o);
+		EXPECT_EQ(ok, c.ok) << (c.args.empty() ? "" : c.args[0]);
+		if (ok && c.ok) {
+			EXPECT_EQ(o.scale, c.scale);
+			EXPECT_EQ(o.fullscreen, c.fullscreen);
+		}
+	}
 }
 
 } // namespace

@@ -24,7 +24,7 @@ const KeyName kKeyNames[] = {
 	{ "lshift", kKeyLShift, "shift" },
 	{ "lctrl", kKeyLCtrl, "space" },
 	{ "lalt", kKeyLAlt, "enter" },
-	{ "escape", kKeyEscape, "quits" },
+	{ "escape", kKeyEscape, "opens the pause panel; quits while it is open or in a film" },
 	{ "tab", kKeyTab, "loads the current slot" },
 	{ "backspace", kKeyBackspace, "saves into the current slot" }
 };

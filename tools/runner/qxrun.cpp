@@ -42,6 +42,9 @@ const char *kRunnerUsage =
 	"                         compare; the first difference ends the run with status 3\n"
 	"  --summary=FILE         Write the summary of the last tick there, not on standard output\n"
 	"  --audio=FILE           Write what the game played as a 16-bit stereo WAV file\n"
+	"  --save-time=SECONDS    The clock of saves, as their pictures show it: SECONDS since 1970\n"
+	"                         (UTC) when the run starts, going on with the virtual clock\n"
+	"                         (default: the machine's clock)\n"
 	"  --debug=CHANNELS       Trace channels: a number, or names joined by commas\n"
 	"                         (info, game, opcodes, res, dialogue, mixer, win16; default info)\n"
 	"  --help                 Show this text\n"
@@ -60,7 +63,17 @@ struct RunnerOptions {
 	std::string audioPath;
 	uint16 debugMask = DBG_INFO;
 	long seed = -1; // the clock's, as the game takes it
+	long long saveTime = -1; // the machine's clock
 };
+
+// The clock of saves when --save-time is given: its start and the stub whose
+// virtual clock it follows.
+long long g_saveTimeStart = 0;
+HeadlessStub *g_saveTimeStub = nullptr;
+
+int64_t virtualSaveClock() {
+	return g_saveTimeStart + (g_saveTimeStub ? g_saveTimeStub->getTimeStamp() / 1000 : 0);
+}
 
 bool parseNumber(const char *text, long lo, long hi, long *value) {
 	char *end = nullptr;
@@ -164,6 +177,17 @@ bool parseRunnerOptions(int argc, char *argv[], RunnerOptions *ro, std::vector<c
 				*err = valueError("--seed", "a number from 0 to 65535", value);
 				return false;
 			}
+		} else if (parseOption(arg, "save-time=", &value)) {
+			char *end = nullptr;
+			const long long t = strtoll(value, &end, 10);
+			if (end == value || *end != 0 || t < 0 || t > 253402300799LL) {
+				*err = valueError("--save-time", "seconds since 1970, from 0", value);
+				return false;
+			}
+			ro->saveTime = t;
+		} else if (strncmp(arg, "--scale=", 8) == 0 || strcmp(arg, "--fullscreen") == 0) {
+			*err = std::string(arg) + ": qxrun shows no window; its screen is the handheld's 400x240";
+			return false;
 		} else if (strcmp(arg, "--full-size") == 0) {
 			ro->fullSize = true;
 		} else if (strcmp(arg, "--check-drawing") == 0) {
@@ -348,6 +372,11 @@ int main(int argc, char *argv[]) {
 		stub.checkDrawingAgainstReference();
 	}
 	Game *g = new Game(&stub, options.dataPath, options.savePath, options.musicPath);
+	if (ro.saveTime >= 0) {
+		g_saveTimeStart = ro.saveTime;
+		g_saveTimeStub = &stub;
+		g->_saveClock = virtualSaveClock;
+	}
 	if (ro.seed >= 0) {
 		g->_rnd.setSeed((uint16)ro.seed);
 	} else if (ro.monkey) {

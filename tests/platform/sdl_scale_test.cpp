@@ -65,8 +65,12 @@ protected:
 	void SetUp() override {
 		g_displayRequest = { GetParam(), false };
 		SdlStubTest::SetUp();
+		// The desktop's pointer is SDL's own, drawn into the real screen on
+		// the dummy driver: these tests look at the screen's pixels alone.
+		SDL_ShowCursor(SDL_DISABLE);
 	}
 	void TearDown() override {
+		SDL_ShowCursor(SDL_ENABLE);
 		SdlStubTest::TearDown();
 		g_displayRequest = { 1, false };
 	}
@@ -121,6 +125,8 @@ TEST_P(ScaledWindow, ShowsTheScreenInWholePixelsAndFollowsEachChange) {
 	expectScaledScreen(device);
 }
 
+// The window's position is the 400x240 screen's first, whatever the scale;
+// the record then holds it in the picture's coordinates, as at scale 1.
 TEST_P(ScaledWindow, PointerPositionsAreTheScreensWhateverTheScale) {
 	const int n = GetParam();
 	SDL_Event ev;
@@ -130,18 +136,30 @@ TEST_P(ScaledWindow, PointerPositionsAreTheScreensWhateverTheScale) {
 	ev.motion.y = (Uint16)(50 * n);
 	SDL_PushEvent(&ev);
 	_stub.processEvents();
-	EXPECT_EQ(_stub._pi.mouseX, 150);
-	EXPECT_EQ(_stub._pi.mouseY, 50);
+	EXPECT_EQ(_stub._pi.mouseX, (150 - 40) * 2);
+	EXPECT_EQ(_stub._pi.mouseY, 50 * 2);
+	// The screen's last pixel of the picture, at its bottom right.
 	memset(&ev, 0, sizeof(ev));
 	ev.type = SDL_MOUSEBUTTONDOWN;
 	ev.button.button = 1;
-	ev.button.x = (Uint16)(399 * n + n - 1);
+	ev.button.x = (Uint16)(359 * n + n - 1);
 	ev.button.y = (Uint16)(239 * n);
 	SDL_PushEvent(&ev);
 	_stub.processEvents();
 	EXPECT_TRUE(_stub._pi.leftMouseButton);
-	EXPECT_EQ(_stub._pi.mouseX, 399);
-	EXPECT_EQ(_stub._pi.mouseY, 239);
+	EXPECT_EQ(_stub._pi.mouseX, (359 - 40) * 2);
+	EXPECT_EQ(_stub._pi.mouseY, 239 * 2);
+	// One screen pixel further right is the bar: no click.
+	_stub.updateScreen();
+	ev.type = SDL_MOUSEBUTTONUP;
+	SDL_PushEvent(&ev);
+	_stub.processEvents();
+	ASSERT_FALSE(_stub._pi.leftMouseButton);
+	ev.type = SDL_MOUSEBUTTONDOWN;
+	ev.button.x = (Uint16)(360 * n);
+	SDL_PushEvent(&ev);
+	_stub.processEvents();
+	EXPECT_FALSE(_stub._pi.leftMouseButton);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledWindow, ::testing::Values(1, 2, 3, 4));

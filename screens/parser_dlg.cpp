@@ -71,12 +71,14 @@ void Game::parseDLG() {
 		if (keyword == dlg::kParserTokenGoto) {
 			dc->gotoFlag = true;
 		} else if (keyword != dlg::kParserTokenEnd) {
+			reportReason("\"%.40s\" is neither Goto nor End; an entry is ID Goto|End NEXT SOUND -> TEXT (keywords keep their case)", dlg::_currentTokenStr);
 			error("Unexpected token %d", keyword);
 		}
 		dc->nextId = dlg::nextToken(&s);
 		dc->speechSoundFile = dlg::nextToken(&s);
 		const int then = dlg::getNextToken(&s);
 		if (then != dlg::kParserTokenThen) {
+			reportReason("\"%.40s\" stands where \"->\" belongs; an entry is ID Goto|End NEXT SOUND -> TEXT", dlg::_currentTokenStr);
 			error("Unexpected token %d", then);
 		}
 		if (!s) {

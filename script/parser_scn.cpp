@@ -16,6 +16,30 @@ bool _stopParsing;
 int _currentToken;
 const char *_currentTokenStr;
 SceneObject *_currentSceneObject;
+// The text being parsed, for the lines of reports; and where the last
+// mistake lies, so that the words after it on its line are named as its
+// follow-ons.
+const TextPlace *_currentPlace;
+const char *_lastMistake;
+
+// An unknown word's report, with the keywords its section allows. A word
+// after a mistake on the same line is marked as following it (a misspelt
+// keyword's value, most likely), so one mistake reads as one.
+void reportUnknownWord(const char *keywords) {
+	const int line = _currentPlace ? _currentPlace->lineOf(_currentTokenStr) : 0;
+	if (_lastMistake == _currentTokenStr) {
+		reportReason("\"%.40s\" is the text of the report above, read again as a keyword and left out", _currentTokenStr);
+	} else if (_lastMistake && line != 0 && _currentPlace->lineOf(_lastMistake) == line) {
+		reportReason("\"%.40s\" follows the mistake \"%.40s\" on this line, and is left out with it", _currentTokenStr, _lastMistake);
+	} else {
+		reportReason("unknown keyword \"%.40s\"; the keywords of this section are %s (keywords keep their case)", _currentTokenStr, keywords);
+		_lastMistake = _currentTokenStr;
+	}
+}
+
+const char *const kTopLevelKeywords = "SceneNumber, Screen, Midi, Movies, Scene, Box, Bag, Object:, IfNewObject:, GlobalMemory, End";
+const char *const kBoxModes = "Disable, Enable, Mix";
+const char *const kObjectKeywords = "Class, Memory, Coord, AddCoordX, AddCoordY, CoordX, CoordY, Depth, Move, Cel, Mirror, Init, LoadStatus, ObjectEnd";
 
 struct ParserKeyword {
 	const char *keyword;
@@ -98,6 +122,8 @@ int getToken_Int() {
 	char *end;
 	const long value = strtol(_currentTokenStr, &end, 0);
 	if (end == _currentTokenStr || *end != 0) {
+		_lastMistake = _currentTokenStr;
+		reportReason("\"%.40s\" is no whole number: a number is asked for here (decimal, or 0x and hexadecimal digits)", _currentTokenStr);
 		error("Parse error for integer '%s'", _currentTokenStr);
 	}
 	return (int)CLIP(value, (long)INT_MIN, (long)INT_MAX);
@@ -123,12 +149,16 @@ int getNextToken_Int(char **s) {
 int getNextToken_ArrayIndex(char **s) {
 	getNextToken(s);
 	if (_currentTokenStr[0] != '[') {
+		_lastMistake = _currentTokenStr;
+		reportReason("\"%.40s\" is no [N]: a variable's number is written between square brackets, from 1", _currentTokenStr);
 		error("Parse error for array index '%s'", _currentTokenStr);
 		return -1;
 	}
 	char *end;
 	const long value = strtol(_currentTokenStr + 1, &end, 0);
 	if (end == _currentTokenStr + 1) {
+		_lastMistake = _currentTokenStr;
+		reportReason("\"%.40s\" is no [N]: a variable's number is written between square brackets, from 1", _currentTokenStr);
 		error("Parse error for array index '%s'", _currentTokenStr);
 	}
 	return fromOneBased(value);
@@ -158,6 +188,8 @@ void getNextToken_Coord(char **s, int16 *x, int16 *y) {
 	if (!valid) {
 		// The report's place is the text read, not the token before it.
 		_currentTokenStr = start;
+		_lastMistake = start;
+		reportReason("a coordinate pair is written (X,Y): two whole numbers between parentheses, joined by a comma");
 		error("Parse error for coord '%.*s'", (int)strcspn(start, "\r\n"), start);
 		return;
 	}
@@ -212,6 +244,7 @@ struct SceneTextHolder {
 		free(_g->_sceneDescriptionBuffer);
 		_g->_sceneDescriptionBuffer = 0;
 		_g->_sceneDescriptionSize = 0;
+		_currentPlace = 0;
 	}
 
 	SceneTextHolder(const SceneTextHolder &) = delete;
@@ -317,6 +350,7 @@ void Game::parse_TopLevel(char **s, int token) {
 		_bagPosY = getNextToken_Int(s);
 		break;
 	default:
+		reportUnknownWord(kTopLevelKeywords);
 		error("Unexpected token %d state %d", token, kParserStateDef);
 		break;
 	}
@@ -417,6 +451,7 @@ void Game::parse_BoxDescription(char **s, int token) {
 		CHECK(b->startColor + b->endColor <= 256);
 		break;
 	default:
+		reportReason("\"%.40s\" is no box mode; a box is %s", _currentTokenStr, kBoxModes);
 		error("Unexpected token %d state %d", mode, _currentState);
 		break;
 	}
@@ -502,6 +537,7 @@ void Game::parse_Object(char **s, int token, int anim) {
 			so->flipInit = 3;
 			break;
 		default:
+			reportReason("\"%.40s\" is no mirror mode; Mirror is followed by No, X, Y or XY", _currentTokenStr);
 			error("Unexpected mirror mode %s", _currentTokenStr);
 			break;
 		}
@@ -522,6 +558,7 @@ void Game::parse_Object(char **s, int token, int anim) {
 			so->mode = 3;
 			break;
 		default:
+			reportReason("\"%.40s\" is no init mode; Init is followed by NoInit, Simple, Random N or Put", _currentTokenStr);
 			error("Unexpected init mode %s", _currentTokenStr);
 			break;
 		}
@@ -537,6 +574,7 @@ void Game::parse_Object(char **s, int token, int anim) {
 		}
 		break;
 	default:
+		reportUnknownWord(kObjectKeywords);
 		error("Unexpected token %d state %d", token, _currentState);
 		break;
 	}
@@ -562,6 +600,8 @@ void Game::parseSCN(const char *fileName) {
 	_currentTokenStr = 0;
 	TextPlace place(fileName, _sceneDescriptionBuffer, textSize, &_currentTokenStr);
 	ReportPlaceScope placeScope(&place);
+	_currentPlace = &place;
+	_lastMistake = 0;
 	stringStripComments(_sceneDescriptionBuffer);
 
 	_sceneNumber = 0;
@@ -600,6 +640,7 @@ void Game::parseSCN(const char *fileName) {
 		}
 		if (token == kParserTokenEOS) {
 			// The text ended before "End".
+			reportReason("the text ends before its End line; each section ends with its own closing keyword (MoviesEnd, SceneEnd, BoxEnd, BagEnd, ObjectEnd)");
 			error("Unexpected token %d state %d", token, _currentState);
 			break;
 		}

@@ -38,7 +38,17 @@ public:
 	// Writes the place, without a line end, into buf (size bytes with the
 	// terminator); an empty text adds no line.
 	virtual void describe(char *buf, int size) const = 0;
+	// The same place with the author's words for the mistake in place of the
+	// detail describe() adds ("_01.SCN:12: unknown keyword \"Scren\"; ...").
+	// By default the words follow describe()'s text after ": ".
+	virtual void describeWithReason(const char *reason, char *buf, int size) const;
 };
+
+// Words for the next warning or error of this thread: what is wrong and what
+// is allowed, in the author's terms. They go into that report's place line
+// (a line of their own when no place is installed) and are used once. A
+// check text stays the report's first line; this is the line after it.
+void reportReason(const char *msg, ...) __attribute__((format(printf, 1, 2)));
 
 // Installs a place for the scope's lifetime; the one before it comes back
 // afterwards. Places belong to the thread that installs them.

@@ -137,10 +137,18 @@ std::string kitCommand() {
 	return given && *given ? given : kit::selfPath();
 }
 
+// Throws the failure of a check that reported problems.
+void checkData(const std::string &dataDir, const std::string &musicDir, const std::vector<std::string> &sourceDirs) {
+	const int problems = kit::checkGame(dataDir, musicDir, sourceDirs);
+	if (problems != 0) {
+		throw kit::KitError("'" + dataDir + "': " + std::to_string(problems) + (problems == 1 ? " problem" : " problems"));
+	}
+}
+
 void runBuild(const Args &a) {
 	const auto gen = a.options.find("--generated");
-	const kit::GameBuild b = kit::buildGame(a.positional[0], a.positional[1], a.positional[2],
-		gen == a.options.end() ? "" : gen->second, kitCommand());
+	const std::string generated = gen == a.options.end() ? "" : gen->second;
+	const kit::GameBuild b = kit::buildGame(a.positional[0], a.positional[1], a.positional[2], generated, kitCommand());
 	for (const std::string &w : b.warnings) {
 		fprintf(stderr, "qxkit build: warning: %s\n", w.c_str());
 	}
@@ -153,6 +161,15 @@ void runBuild(const Args &a) {
 	}
 	printf("qxkit build: %d data files and %d generator scripts from '%s'\n", b.filesBuilt, b.scriptsRun,
 		a.positional[0].c_str());
+	if (a.options.count("--check")) {
+		// The temporary folder of generated sources is gone by now: their
+		// reports keep the places in the compiled files.
+		std::vector<std::string> sources = { a.positional[0] };
+		if (!generated.empty()) {
+			sources.push_back(generated);
+		}
+		checkData(a.positional[1], a.positional[2], sources);
+	}
 }
 
 void runAsm(const Args &a) {
@@ -202,11 +219,13 @@ void runDisasm(const Args &a) {
 }
 
 void runCheck(const Args &a) {
-	const auto it = a.options.find("--music");
-	const int problems = kit::checkGame(a.positional[0], it == a.options.end() ? "" : it->second);
-	if (problems != 0) {
-		throw kit::KitError("'" + a.positional[0] + "': " + std::to_string(problems) + (problems == 1 ? " problem" : " problems"));
+	const auto music = a.options.find("--music");
+	const auto source = a.options.find("--source");
+	std::vector<std::string> sources;
+	if (source != a.options.end()) {
+		sources.push_back(source->second);
 	}
+	checkData(a.positional[0], music == a.options.end() ? "" : music->second, sources);
 }
 
 const Command kCommands[] = {
@@ -222,8 +241,8 @@ const Command kCommands[] = {
 	{ "asm", "asm SCRIPT OUTPUT", "assemble an object script into its bytecode", 2, "", runAsm },
 	{ "info", "info FILE [--as KIND]", "summarise a data file (KIND: lzss wgp bmp spr mov packed icon)", 1, "--as", runInfo },
 	{ "film", "film VIDEO OUTPUT.avi [--fps N]", "make a film (320x200 Cinepak, 8-bit sound) of any video ffmpeg reads", 2, "--fps", runFilm },
-	{ "build", "build SRCDIR DATADIR MUSICDIR [--generated DIR]", "build a whole game from a folder of sources (tools/kit/README.md)", 3, "--generated", runBuild },
-	{ "check", "check DATADIR [--music MUSICDIR]", "load every scene as the engine does and report what would fail or go wrong", 1, "--music", runCheck },
+	{ "build", "build SRCDIR DATADIR MUSICDIR [--generated DIR] [--check]", "build a whole game from a folder of sources (tools/kit/README.md); --check: then check it as qxkit check does", 3, "--generated --check", runBuild },
+	{ "check", "check DATADIR [--music MUSICDIR] [--source SRCDIR]", "load every scene as the engine does and report what would fail or go wrong (--source: name the places in the sources qxkit build read)", 1, "--music --source", runCheck },
 	{ "disasm", "disasm FILE.mov [--raw]", "disassemble the script of a MOV file (--raw: FILE is a bare script block)", 1, "--raw", runDisasm },
 };
 
@@ -259,7 +278,7 @@ Args parseArgs(const Command &c, int argc, char **argv) {
 			if (!takesOption(c, arg)) {
 				throw UsageError{std::string(c.name) + " has no option " + arg};
 			}
-			if (arg == "--raw") {
+			if (arg == "--raw" || arg == "--check") {
 				a.options[arg] = "";
 			} else if (i + 1 < argc) {
 				a.options[arg] = argv[++i];

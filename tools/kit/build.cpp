@@ -344,7 +344,7 @@ void buildSpr(const std::string &source, const std::string &out) {
 
 void buildSprInPalette(const std::string &source, const std::string &out, TargetPalette *target) {
 	const SpriteSet set = loadSpriteSource(source, target);
-	refuseProblems(spriteSetProblems(set), source);
+	refuseProblems(spriteSetProblems(set, source), source);
 	writeOutput(out, writeSpr(set));
 }
 

@@ -181,10 +181,11 @@ public:
 		}
 	}
 
-	std::vector<uint8_t> assemble(const std::string &text, const std::string &name) const {
+	std::vector<uint8_t> assemble(const std::string &text, const std::string &name, std::vector<ScriptLineMark> *marks,
+		int firstLine = 0) const {
 		std::vector<uint8_t> bytes;
 		std::string err;
-		if (!assembleScript(text, name, bytes, err)) {
+		if (!assembleScript(text, name, bytes, err, marks, firstLine)) {
 			fail("script: " + err);
 		}
 		return bytes;
@@ -215,8 +216,9 @@ struct PendingFrame {
 };
 
 // A successor left out is the following frame, and the last loops to the first.
-void closeMotion(std::vector<PendingFrame> &pending, SpriteSet &set) {
+void closeMotion(std::vector<PendingFrame> &pending, int motionLine, SpriteSet &set) {
 	Motion m;
+	m.sourceLine = motionLine;
 	for (size_t i = 0; i < pending.size(); ++i) {
 		Frame f = pending[i].frame;
 		if (!pending[i].hasNext) {
@@ -353,7 +355,7 @@ SpriteSet parseSpriteSource(const std::string &text, const std::string &fileName
 				if (pending.empty()) {
 					p.failAt(motionLine, "this motion has no frames");
 				}
-				closeMotion(pending, set);
+				closeMotion(pending, motionLine, set);
 			}
 			inMotion = true;
 			motionLine = p.line();
@@ -382,6 +384,7 @@ SpriteSet parseSpriteSource(const std::string &text, const std::string &fileName
 				f.frame.image = img;
 				f.frame.xPos = p.signedWord(t[anchorAt], "xPos");
 				f.frame.yPos = p.signedWord(t[anchorAt + 1], "yPos");
+				f.frame.sourceLine = p.line();
 				if (t.size() > anchorAt + 2) {
 					f.frame.nextFrame = p.signedWord(t[anchorAt + 2], "next frame");
 					f.hasNext = true;
@@ -396,7 +399,7 @@ SpriteSet parseSpriteSource(const std::string &text, const std::string &fileName
 		if (pending.empty()) {
 			p.failAt(motionLine, "this motion has no frames");
 		}
-		closeMotion(pending, set);
+		closeMotion(pending, motionLine, set);
 	}
 	return set;
 }
@@ -451,6 +454,7 @@ Animation parseAnimationSource(const std::string &text, const std::string &fileN
 			obj = &anim.objects.back();
 			obj->name = t[1];
 			objectLine = p.line();
+			anim.objectLines.push_back(objectLine);
 		} else if (key == "script" || key == "script-bytes") {
 			if (hasScript) {
 				p.fail("the script is already given");
@@ -461,7 +465,8 @@ Animation parseAnimationSource(const std::string &text, const std::string &fileN
 				anim.script = p.fileBytes(t[1]);
 			} else if (t.size() == 2) {
 				const std::vector<uint8_t> bytes = p.fileBytes(t[1]);
-				anim.script = p.assemble(std::string(bytes.begin(), bytes.end()), p.path(t[1]));
+				anim.scriptFile = p.path(t[1]);
+				anim.script = p.assemble(std::string(bytes.begin(), bytes.end()), anim.scriptFile, &anim.scriptLines);
 			} else {
 				p.expectArgs(t, 0, 0, "script FILE, or script alone and the script's lines up to 'endscript'");
 				std::string block, raw;
@@ -479,7 +484,8 @@ Animation parseAnimationSource(const std::string &text, const std::string &fileN
 				if (!closed) {
 					p.failAt(scriptLine, "the script has no 'endscript' line");
 				}
-				anim.script = p.assemble(block, fileName);
+				anim.scriptFile = fileName;
+				anim.script = p.assemble(block, fileName, &anim.scriptLines, scriptLine);
 			}
 		} else {
 			p.fail("unknown line '" + key + "' (spr, wgp, speed, sound, box, motion-offset, object, script or script-bytes)");

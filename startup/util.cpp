@@ -15,9 +15,14 @@ enum {
 static thread_local const ReportPlace *t_reportPlace;
 static thread_local char t_reportReason[kPlaceBufferSize];
 static std::atomic<uint32> g_reportCount(0);
+static std::atomic<uint32> g_errorCount(0);
 
 uint32 reportCount() {
 	return g_reportCount.load();
+}
+
+uint32 errorCount() {
+	return g_errorCount.load();
 }
 
 void ReportPlace::describeWithReason(const char *reason, char *buf, int size) const {
@@ -75,6 +80,7 @@ void warning(const char *msg, ...) {
 }
 
 void error(const char *msg, ...) {
+	++g_errorCount;
 	va_list va;
 	va_start(va, msg);
 	writeLine(stderr, "ERROR: ", "!\n", true, msg, va);

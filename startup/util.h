@@ -26,8 +26,10 @@ void debug(uint16 cm, const char *msg, ...) __attribute__((format(printf, 2, 3))
 // try, on standard error as it stands (no prefix, no "!").
 void errorDetail(const char *msg, ...) __attribute__((format(printf, 1, 2)));
 
-// The number of warning and error lines written so far, by every thread.
+// The number of warning and error lines written so far, by every thread;
+// and of the error lines alone.
 uint32 reportCount();
+uint32 errorCount();
 
 // Says where the data behind a report lies. While one is installed on a
 // thread, each warning and error of that thread is followed by a second

@@ -156,6 +156,12 @@ public:
 			}
 			Picture pic = readPng(sourceFilePath(spec, _baseDir));
 			const PaletteMapping m = mapOntoPalette(pic, _target->palette);
+			if (_target->farthest >= 0 && m.worstDistance > _target->farthest) {
+				const Color c = m.worstColor;
+				throw KitError("'" + spec + "' has the colour (" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
+					"), which the palette of '" + _target->name + "', the picture it is drawn on, has nothing near: draw the frame in "
+					"that picture's colours, or give the picture this colour");
+			}
 			if (m.changedIndexes != 0) {
 				std::string note = _fileName + ":" + std::to_string(_current) + ": '" + spec + "' is drawn in the palette of '" +
 					_target->name + "': " + std::to_string(m.changedIndexes) + (m.changedIndexes == 1 ? " colour" : " colours") +

@@ -161,6 +161,8 @@ void runBuild(const Args &a) {
 	}
 	printf("qxkit build: %d data files and %d generator scripts from '%s'\n", b.filesBuilt, b.scriptsRun,
 		a.positional[0].c_str());
+	// Before the check's reports on standard error.
+	fflush(stdout);
 	if (a.options.count("--check")) {
 		// The temporary folder of generated sources is gone by now: their
 		// reports keep the places in the compiled files.

@@ -157,7 +157,7 @@ void Game::setupDialog(const char *dialogId) {
 		if (strcmp(dc.id, dialogId) != 0) {
 			continue;
 		}
-		CHECK(_dialogueChoiceCounter < NUM_DIALOG_CHOICES);
+		CHECK_WHY(_dialogueChoiceCounter < NUM_DIALOG_CHOICES, "step '%s' has more than %d lines (entries of that ID)", dialogId, (int)NUM_DIALOG_CHOICES);
 		const int n = _dialogueChoiceCounter;
 		_dialogueChoiceGotoFlag[n] = dc.gotoFlag;
 		_dialogueChoiceNextId[n] = dc.nextId;
@@ -189,7 +189,7 @@ void Game::loadDialogueSprite(int spr) {
 	}
 	// Only the file's first motion is read.
 	const int n = fp->readUint16LE();
-	CHECK(n <= kDialogueSpriteFrames);
+	CHECK_WHY(n <= kDialogueSpriteFrames, "%s: a portrait's first motion holds at most %d frames, not %d", fileName, (int)kDialogueSpriteFrames, n);
 	int count = 0;
 	while (count < n && !fp->ioErr()) {
 		const uint16 len = fp->readUint16LE();

@@ -63,7 +63,7 @@ void Game::parseDLG() {
 		}
 		// Checked once an entry is really there, so that a file of exactly
 		// NUM_DIALOG_ENTRIES entries followed by blanks still loads.
-		CHECK(_dialogueChoiceSize < NUM_DIALOG_ENTRIES);
+		CHECK_WHY(_dialogueChoiceSize < NUM_DIALOG_ENTRIES, "a dialogue file holds at most %d entries", (int)NUM_DIALOG_ENTRIES);
 		DialogueChoice *dc = &_dialogueChoiceData[_dialogueChoiceSize];
 		memset(dc, 0, sizeof(DialogueChoice));
 		dc->id = id;

@@ -262,7 +262,7 @@ bool Game::parseToken_GlobalMemory(char **s) {
 	} else {
 		value = getToken_Int();
 	}
-	CHECK(var >= 0 && var < Game::NUM_VARS);
+	CHECK_WHY(var >= 0 && var < Game::NUM_VARS, "GlobalMemory [%d] names no global variable: they are [1] to [%d]", var + 1, (int)Game::NUM_VARS);
 	return compareOp(_varsTable[var], value, op);
 }
 
@@ -389,6 +389,9 @@ void Game::parse_SceneCondition(char **s, int token) {
 		return;
 	}
 	const int num = getToken_Int();
+	if (_sceneConditionsCount >= NUM_NEXT_SCENES) {
+		reportReason("a scene has at most %d exits in its Scene section", (int)NUM_NEXT_SCENES);
+	}
 	checkCondition(_sceneConditionsCount < NUM_NEXT_SCENES, "g->_sceneConditionsCount < Game::NUM_NEXT_SCENES");
 	NextScene *ns = &_nextScenesTable[_sceneConditionsCount];
 	const char *name = getNextToken_Name(s);
@@ -412,6 +415,9 @@ void Game::parse_BagObject(char **s, int token) {
 			stringNextTokenEOL(s);
 		}
 		return;
+	}
+	if (_bagObjectsCount >= NUM_BAG_OBJECTS) {
+		reportReason("the bag holds at most %d objects, those of earlier scenes' Bag sections included", (int)NUM_BAG_OBJECTS);
 	}
 	checkCondition(_bagObjectsCount < NUM_BAG_OBJECTS, "g->_bagObjectsCount < Game::NUM_BAG_OBJECTS");
 	BagObject *bo = &_bagObjectsTable[_bagObjectsCount];
@@ -448,7 +454,8 @@ void Game::parse_BoxDescription(char **s, int token) {
 		b->z = (int16)getNextToken_Int(s);
 		b->startColor = (int16)getNextToken_Int(s);
 		b->endColor = (int16)getNextToken_Int(s);
-		CHECK(b->startColor + b->endColor <= 256);
+		CHECK_WHY(b->startColor + b->endColor <= 256, "a Mix box's colours run from its FIRST %d for COUNT %d, past index 255: FIRST + COUNT is at most 256",
+			b->startColor, b->endColor);
 		break;
 	default:
 		reportReason("\"%.40s\" is no box mode; a box is %s", _currentTokenStr, kBoxModes);
@@ -491,7 +498,7 @@ void Game::parse_Object(char **s, int token, int anim) {
 	case kParserTokenMemory: {
 			const int var = getNextToken_ArrayIndex(s);
 			const int value = getNextToken_Int(s);
-			CHECK(var >= 0 && var < 10);
+			CHECK_WHY(var >= 0 && var < 10, "Memory [%d] names no variable of the object: they are [1] to [10]", var + 1);
 			so->varsTable[var] = (int16)value;
 		}
 		break;

@@ -86,4 +86,14 @@ inline void checkCondition(bool cond, const char *text) {
 // The check text is the condition as written, so code and message cannot drift apart.
 #define CHECK(cond) checkCondition((cond), #cond)
 
+// The same check, followed on failure by the author's words (reportReason's
+// arguments): what the data asked for and what is allowed.
+#define CHECK_WHY(cond, ...) \
+	do { \
+		if (!(cond)) { \
+			reportReason(__VA_ARGS__); \
+			checkFailed(#cond); \
+		} \
+	} while (0)
+
 #endif // QX_UTIL_H

@@ -310,6 +310,47 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 			[](Sources &s) { replace(s, "scenes/_02.SCN", "..\\mov\\hero.mov\nMoviesEnd", "..\\mov\\heroo.mov\nMoviesEnd"); }, nullptr, "",
 			{ "ERROR: Unable to open '..\\mov\\heroo.mov'!\n_02.SCN:5: near \"..\\mov\\heroo.mov\"\n" },
 			{ "_sceneObjectsCount" } },
+		{ "a global variable past the table",
+			[](Sources &s) { replace(s, "scenes/_01.SCN", "Coord (10,400)", "GlobalMemory [400] == 1 -> Coord (10,400)"); }, nullptr, "",
+			{ "ERROR: var >= 0 && var < Game::NUM_VARS!\n_01.SCN:13: GlobalMemory [400] names no global variable: they are [1] to [310]\n" } },
+		{ "a mask's colours past the palette",
+			[](Sources &s) { replace(s, "scenes/_01.SCN", "1 Enable (630,0) (639,479)", "1 Mix 5 200 100 (630,0) (639,479)"); }, nullptr, "",
+			{ "ERROR: b->startColor + b->endColor <= 256!\n_01.SCN:10: a Mix box's colours run from its FIRST 200 for COUNT 100, past index 255: "
+			  "FIRST + COUNT is at most 256\n" } },
+		{ "more exits than a scene holds",
+			[](Sources &s) {
+				std::string exits;
+				for (int i = 0; i < 21; ++i) {
+					exits += std::to_string(3 + i) + " _02.SCN\n";
+				}
+				replace(s, "scenes/_01.SCN", "2 _02.SCN\n", "2 _02.SCN\n" + exits);
+			}, nullptr, "",
+			{ "ERROR: g->_sceneConditionsCount < Game::NUM_NEXT_SCENES!\n_01.SCN:27: a scene has at most 20 exits in its Scene section\n" } },
+		{ "an unknown mirror mode and a word for a number",
+			[](Sources &s) { replace(s, "scenes/_01.SCN", "Coord (10,400)", "Mirror Left\nDepth deep"); }, nullptr, "",
+			{ "ERROR: Unexpected mirror mode Left!\n_01.SCN:13: \"Left\" is no mirror mode; Mirror is followed by No, X, Y or XY\n",
+				"ERROR: Parse error for integer 'deep'!\n_01.SCN:14: \"deep\" is no whole number: a number is asked for here (decimal, or 0x "
+				"and hexadecimal digits)\n" } },
+		{ "dialogue entries with a misspelt keyword and without their arrow",
+			[](Sources &s) { replace(s, "dialogue/talk.dlg", "jhi Goto bye ..\\wav\\step.wav -> Hello!", "jhi goto bye ..\\wav\\step.wav Hello!"); },
+			nullptr, "",
+			{ "ERROR: Unexpected token 4!\n..\\dlg\\talk.dlg:1: \"goto\" is neither Goto nor End; an entry is ID Goto|End NEXT SOUND -> TEXT "
+			  "(keywords keep their case)\n",
+				"ERROR: Unexpected token 4!\n..\\dlg\\talk.dlg:1: \"Hello!\" stands where \"->\" belongs; an entry is ID Goto|End NEXT SOUND -> TEXT\n" } },
+		{ "a step of more lines than the dialogue screen offers",
+			[](Sources &s) {
+				for (int i = 0; i < 10; ++i) {
+					s["dialogue/talk.dlg"] += "jhi End " + std::to_string(i) + " ..\\wav\\step.wav -> More.\n";
+				}
+			}, nullptr, "",
+			{ "ERROR: _dialogueChoiceCounter < NUM_DIALOG_CHOICES!\nstep 'jhi' has more than 10 lines (entries of that ID)\n" } },
+		{ "more dialogue entries than a file holds",
+			[](Sources &s) {
+				for (int i = 0; i < 40; ++i) {
+					s["dialogue/talk.dlg"] += "x" + std::to_string(i) + " End 1 ..\\wav\\step.wav -> More.\n";
+				}
+			}, nullptr, "",
+			{ "ERROR: _dialogueChoiceSize < NUM_DIALOG_ENTRIES!\n..\\dlg\\talk.dlg:41: a dialogue file holds at most 40 entries\n" } },
 		{ "script and sprite-set mistakes, named in the sources",
 			[](Sources &s) {
 				replace(s, "animations/hero.qxs", "\"HERO\"", "\"Hero\"");

@@ -631,7 +631,7 @@ TEST(ParseScn, EveryReportOfTheParseIsFollowedByItsFileLineAndToken) {
 TEST(ParseScn, AFailedCheckOrAMissingFileNamesItsPlaceAndLaterReportsNoLonger) {
 	SceneWorld world({ kAnimationsAB + scn({ "Object: A1", "Memory [11] 3", "ObjectEnd", "End" }),
 		scn({ "SceneNumber 1", "  Screen ..\\wgp\\none.wgp", "End" }) });
-	EXPECT_EQ(world.parseUnwinding(0), "ERROR: var >= 0 && var < 10!\nS0.SCN:6: near \"3\"\n");
+	EXPECT_EQ(world.parseUnwinding(0), "ERROR: var >= 0 && var < 10!\nS0.SCN:6: Memory [11] names no variable of the object: they are [1] to [10]\n");
 	EXPECT_EQ(world.parseUnwinding(1), "ERROR: Unable to open '..\\wgp\\none.wgp'!\nS1.SCN:2: near \"..\\wgp\\none.wgp\"\n");
 	StderrCapture err;
 	error("After the parse");

@@ -159,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Operators, SavedPlacement, testing::Values(0, 1, 2));
 
 TEST_F(SceneOperators, ASlotOutsideTheTableFailsTheCheck) {
 	sceneWith(" do save_status 200");
-	runFailing("i >= 0 && i < NUM_SCENE_OBJECT_STATUS");
+	runFailing("i >= 0 && i < NUM_SCENE_OBJECT_STATUS",
+		"there is no stored placement 200: the game keeps 200, which scripts count from 0 and a scene file's LoadStatus from 1");
 }
 
 std::vector<uint8> expandedImage(int w, int h, uint8 color) {

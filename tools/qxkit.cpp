@@ -3,6 +3,7 @@
 // Exit status: 0 done, 1 the work failed, 2 the command line was wrong.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -147,7 +148,27 @@ void checkData(const std::string &dataDir, const std::string &musicDir, const st
 
 void runBuild(const Args &a) {
 	const auto gen = a.options.find("--generated");
-	const std::string generated = gen == a.options.end() ? "" : gen->second;
+	std::string generated = gen == a.options.end() ? "" : gen->second;
+	// The check names places in the generated sources too, so they are kept
+	// until it has run.
+	std::string ownGenerated;
+	if (generated.empty() && a.options.count("--check")) {
+		std::error_code ec;
+		std::string tmpl = (std::filesystem::temp_directory_path(ec) / "qxkit-build-XXXXXX").string();
+		if (!mkdtemp(&tmpl[0])) {
+			throw kit::KitError("cannot make a temporary folder for the generated sources");
+		}
+		generated = ownGenerated = tmpl;
+	}
+	struct RemoveWhenDone {
+		const std::string &dir;
+		~RemoveWhenDone() {
+			std::error_code ec;
+			if (!dir.empty()) {
+				std::filesystem::remove_all(dir, ec);
+			}
+		}
+	} removeWhenDone{ ownGenerated };
 	const kit::GameBuild b = kit::buildGame(a.positional[0], a.positional[1], a.positional[2], generated, kitCommand());
 	for (const std::string &w : b.warnings) {
 		fprintf(stderr, "qxkit build: warning: %s\n", w.c_str());
@@ -164,13 +185,7 @@ void runBuild(const Args &a) {
 	// Before the check's reports on standard error.
 	fflush(stdout);
 	if (a.options.count("--check")) {
-		// The temporary folder of generated sources is gone by now: their
-		// reports keep the places in the compiled files.
-		std::vector<std::string> sources = { a.positional[0] };
-		if (!generated.empty()) {
-			sources.push_back(generated);
-		}
-		checkData(a.positional[1], a.positional[2], sources);
+		checkData(a.positional[1], a.positional[2], { a.positional[0], generated });
 	}
 }
 

@@ -127,10 +127,9 @@ struct CheckResult {
 	std::string err;
 };
 
-// Builds the game with qxkit build, lets `damage` spoil the data, and checks it.
-CheckResult checkGame(const Sources &sources, const std::function<void(const std::string &data)> &damage = nullptr,
-	const std::string &options = "") {
-	TempDir dir;
+// The game's sources in dir/src, with its pictures, and its one sound in
+// dir/data, which no source makes.
+void writeGame(const TempDir &dir, const Sources &sources) {
 	for (const auto &f : sources) {
 		EXPECT_TRUE(kit::saveBytes(dir.file("src/" + f.first), bytesOf(f.second))) << f.first;
 	}
@@ -139,9 +138,16 @@ CheckResult checkGame(const Sources &sources, const std::function<void(const std
 	kit::writePng(dir.file("src/common/bag.png"), kit::sampleCommonFiles(false).bagPicture);
 	// The portrait frame leaves the dialogue's text 617 - 101 pixels, 258 font pixels, a line.
 	kit::writePng(dir.file("src/dialogue/frame.png"), picture101());
+	EXPECT_TRUE(kit::saveBytes(dir.file("data/wav/step.wav"), wavFile(false)));
+}
+
+// Builds the game with qxkit build, lets `damage` spoil the data, and checks it.
+CheckResult checkGame(const Sources &sources, const std::function<void(const std::string &data)> &damage = nullptr,
+	const std::string &options = "") {
+	TempDir dir;
+	writeGame(dir, sources);
 	const RunResult built = runQxkit("build src data music", dir.path);
 	EXPECT_EQ(built.status, 0) << built.err;
-	EXPECT_TRUE(kit::saveBytes(dir.file("data/wav/step.wav"), wavFile(false)));
 	if (damage) {
 		damage(dir.file("data"));
 	}
@@ -343,7 +349,8 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 					s["dialogue/talk.dlg"] += "jhi End " + std::to_string(i) + " ..\\wav\\step.wav -> More.\n";
 				}
 			}, nullptr, "",
-			{ "ERROR: _dialogueChoiceCounter < NUM_DIALOG_CHOICES!\nstep 'jhi' has more than 10 lines (entries of that ID)\n" } },
+			{ "ERROR: _dialogueChoiceCounter < NUM_DIALOG_CHOICES!\n..\\dlg\\talk.dlg:1: near \"jhi\": step 'jhi' has more than 10 lines "
+			  "(entries of that ID)\n" } },
 		{ "more dialogue entries than a file holds",
 			[](Sources &s) {
 				for (int i = 0; i < 40; ++i) {
@@ -439,6 +446,32 @@ TEST(QxkitMov, AMissingSpriteSetAndNamesDifferingInCaseAreWarnedOf) {
 		"qxkit mov: warning: 'guy.spr' is not beside 'out/guy.mov', where the engine looks for it: the motions are not checked\n"
 		"qxkit mov: warning: script, byte 0x4: \"Guy\" never matches the object GUY: names in scripts keep their case\n");
 	EXPECT_GT(kit::readFileBytes(dir.file("out/guy.mov")).size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The script comes from a generator script: the check that follows the
+// build still names its source line, in the folder of generated sources.
+TEST(QxkitBuildCheck, PlacesInGeneratedSourcesAreNamedToo) {
+	TempDir dir;
+	Sources sources = tinyGame();
+	replace(sources, "animations/hero.qxs", "\"HERO\"", "\"Hero\"");
+	const std::string script = sources["animations/hero.qxs"];
+	sources.erase("animations/hero.qxs");
+	// The build's check looks at the music too; this game has none.
+	replace(sources, "scenes/_02.SCN", "Midi ..\\midi\\jungle1.mid 0\n", "");
+	sources["animations/hero.qxs.in"] = script;
+	sources["animations/make-script.sh"] = "mkdir -p \"$3/animations\" && cp hero.qxs.in \"$3/animations/hero.qxs\"\n";
+	writeGame(dir, sources);
+	const RunResult r = runQxkit("build src data music --check", dir.path);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_TRUE(contains(r.err, "ERROR: Object name \"Hero\" matches no object: names in scripts keep their case, and the object is HERO!\n"))
+		<< r.err;
+	EXPECT_TRUE(contains(r.err, "/animations/hero.qxs:2\n")) << r.err;
+	EXPECT_FALSE(contains(r.err, "script, byte")) << r.err;
+	EXPECT_TRUE(contains(r.err, "qxkit build: error: 'data': 1 problem\n")) << r.err;
 }
 
 } // namespace

@@ -204,7 +204,17 @@ std::string withoutSuffix(const std::string &name) {
 // read) keeps the place in the compiled file.
 class SourceMap {
 public:
-	explicit SourceMap(const std::vector<std::string> &dirs) : _dirs(dirs) {}
+	// A source of one folder may name files of the same folder of the others,
+	// as in qxkit build (its own sources and the generated ones).
+	explicit SourceMap(const std::vector<std::string> &dirs) : _dirs(dirs) {
+		for (const std::string &from : dirs) {
+			for (const std::string &to : dirs) {
+				if (from != to) {
+					_fallbacks.emplace_back(new SourceFolderFallback(from + "/animations", to + "/animations"));
+				}
+			}
+		}
+	}
 
 	// "FILE:LINE" of a script offset of the animation of that data name; empty when unknown.
 	std::string scriptPlace(const std::string &dataName, size_t offset) {
@@ -288,6 +298,7 @@ private:
 	}
 
 	std::vector<std::string> _dirs;
+	std::vector<std::unique_ptr<SourceFolderFallback>> _fallbacks;
 	// By data name; a null entry is a name already looked for in vain.
 	std::map<std::string, std::unique_ptr<Animation>> _animations;
 	std::map<std::string, std::unique_ptr<SpriteSet>> _spriteSets;
@@ -867,6 +878,10 @@ void GameCheck::checkDialogue(const std::string &place, const std::vector<std::s
 		}
 	}
 	g._scriptDialogId = id.c_str();
+	// What the dialogue's own parse does not place (the lines of the step,
+	// set up after it) is named at the step's first line.
+	FixedPlace where(text.placeOf(id));
+	ReportPlaceScope scope(&where);
 	try {
 		g.loadDialogueData(file.c_str());
 	} catch (const CheckFailure &) {

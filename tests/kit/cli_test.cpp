@@ -29,6 +29,8 @@ TEST(Qxkit, HelpListsEveryCommandAndSucceeds) {
 	const RunResult one = runQxkit("spr --help", dir.path);
 	EXPECT_EQ(one.status, 0);
 	EXPECT_TRUE(contains(one.out, "usage: qxkit spr SOURCE OUTPUT.spr")) << one.out;
+	EXPECT_TRUE(contains(runQxkit("build --help", dir.path).out, "usage: qxkit build SRCDIR DATADIR MUSICDIR [--generated DIR] [--check]\n"));
+	EXPECT_TRUE(contains(runQxkit("check --help", dir.path).out, "usage: qxkit check DATADIR [--music MUSICDIR] [--source SRCDIR]\n"));
 }
 
 TEST(Qxkit, UnknownCommandFailsWithItsName) {

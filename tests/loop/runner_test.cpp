@@ -184,6 +184,7 @@ TEST_F(Runner, AWrongOptionIsNamed) {
 	EXPECT_EQ(help.status, 0) << "--help wins over anything else";
 	EXPECT_EQ(help.out.find("Usage: qxrun"), 0u) << help.out;
 	EXPECT_NE(help.out.find("--screenshot-dir=DIR"), std::string::npos) << help.out;
+	EXPECT_NE(help.out.find("  --strict               End with status 1 when the game printed any ERROR: line"), std::string::npos) << help.out;
 	EXPECT_EQ(help.err, "");
 }
 

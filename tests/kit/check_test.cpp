@@ -302,8 +302,10 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 			{ "ERROR: Unable to open '..\\wgp\\kiss.spr': every dialogue loads this closing animation when it starts (build it from "
 			  "dialogue/kiss.spr.txt)!\n..\\mov\\hero.mov: script, byte 0x" } },
 		{ "a number with a leading 0, read as octal",
-			[](Sources &s) { replace(s, "scenes/_01.SCN", "Coord (10,400)", "Coord (040,400)"); }, nullptr, "",
-			{ "ERROR: Number 040 begins with 0 and is read as an octal number, 32: write 40 for the decimal number!\n_01.SCN:13: near \"040\"\n" } },
+			[](Sources &s) { replace(s, "scenes/_01.SCN", "Coord (10,400)", "Coord (040,400)\nMemory [010] 0x10"); }, nullptr, "",
+			{ "ERROR: Number 040 begins with 0 and is read as an octal number, 32: write 40 for the decimal number!\n_01.SCN:13: near \"040\"\n",
+				"ERROR: Number 010 begins with 0 and is read as an octal number, 8: write 10 for the decimal number!\n_01.SCN:14: near \"010\"\n" },
+			{ "0x10" } },
 		{ "a scene without objects",
 			[](Sources &s) { replace(s, "scenes/_02.SCN", "Movies\n..\\mov\\hero.mov\nMoviesEnd\n", ""); }, nullptr, "",
 			{ "ERROR: _sceneObjectsCount != 0!\n_02.SCN: the scene has no object; its Movies section must name at least one animation file "

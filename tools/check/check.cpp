@@ -314,7 +314,7 @@ void checkOctalNumbers(const DataText &text) {
 		const size_t end = comment == std::string::npos ? line.size() : comment;
 		for (size_t k = 0; k < end; ++k) {
 			const bool starts = line[k] == '0' && k + 1 < end && isdigit((unsigned char)line[k + 1]) &&
-				(k == 0 || strchr(" \t(,-+", line[k - 1]));
+				(k == 0 || strchr(" \t(,[-+", line[k - 1]));
 			if (!starts) {
 				continue;
 			}
@@ -325,7 +325,7 @@ void checkOctalNumbers(const DataText &text) {
 				++e;
 			}
 			const std::string number = line.substr(k, e - k);
-			if (octal && (e == end || strchr(" \t,)", line[e]))) {
+			if (octal && (e == end || strchr(" \t,)]", line[e]))) {
 				const long value = strtol(number.c_str(), 0, 8);
 				size_t digits = number.find_first_not_of('0');
 				report(text.name + ":" + std::to_string(i + 1) + ": near \"" + number + "\"",

@@ -365,10 +365,11 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 				replace(s, "animations/hero.qxs", "\"HERO\"", "\"Hero\"");
 				replace(s, "animations/hero.spr.txt", "solid:8x8:6", "solid:8x8:200");
 				replace(s, "animations/hero.mov.txt", "frame 1", "frame 5");
-			}, nullptr, "--source src",
+			}, [](const std::string &data) { ASSERT_EQ(remove((data + "/wav/step.wav").c_str()), 0); }, "--source src",
 			{ "ERROR: Object 'HERO' starts with frame 5 of motion 1, which has 2 frames!\nsrc/animations/hero.mov.txt:4\n",
 				"ERROR: Frames use palette indexes 200, which the picture '..\\wgp\\room.wgp' leaves black and never uses!\n"
 				"src/animations/hero.spr.txt:3: motion 1 frame 2\n",
+				"ERROR: Unable to open wav file '..\\wav\\step.wav'!\nsrc/animations/hero.mov.txt:3\n",
 				"ERROR: Object name \"Hero\" matches no object: names in scripts keep their case, and the object is HERO!\n"
 				"src/animations/hero.qxs:2\n" } },
 	};

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -232,6 +233,15 @@ public:
 			}
 		}
 		return "";
+	}
+
+	// "FILE:LINE" of the "sound" line of a sound (from 0) of that animation; empty when unknown.
+	std::string soundPlace(const std::string &dataName, int sound) {
+		const Animation *a = animation(dataName);
+		if (!a || sound < 0 || sound >= (int)a->soundLines.size()) {
+			return "";
+		}
+		return _animationFiles[dataName] + ":" + std::to_string(a->soundLines[sound]);
 	}
 
 	// "FILE:LINE: motion M frame F" (from 1) of a frame of the sprite set of that
@@ -639,7 +649,8 @@ void GameCheck::checkSounds() {
 		const SceneAnimation &sa = g._animationsTable[a];
 		for (int k = 0; k < sa.soundBuffersCount; ++k) {
 			const char *name = g._soundBuffersTable[sa.firstSoundBufferIndex + k].filename;
-			checkSound(std::string(sa.name) + ": sound " + std::to_string(k + 1), name);
+			const std::string place = _sources.soundPlace(sa.name, k);
+			checkSound(place.empty() ? std::string(sa.name) + ": sound " + std::to_string(k + 1) : place, name);
 		}
 	}
 }

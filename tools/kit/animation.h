@@ -87,10 +87,11 @@ struct Animation {
 	std::vector<std::vector<uint8_t>> rawSections;
 	std::vector<uint8_t> script;           // the object script bytecode
 	// Read from a source: the file of the script and its lines, and the line
-	// of each object's "object" line (in the order of objects).
+	// of each object's "object" line and of each "sound" line, in their order.
 	std::string scriptFile;
 	std::vector<ScriptLineMark> scriptLines;
 	std::vector<int> objectLines;
+	std::vector<int> soundLines;
 };
 
 // Sections in the order sounds, boxes, objects, motion offset, raw sections,

@@ -441,6 +441,7 @@ Animation parseAnimationSource(const std::string &text, const std::string &fileN
 		} else if (key == "sound") {
 			p.expectArgs(t, 1, 1, "sound NAME");
 			anim.sounds.push_back(t[1]);
+			anim.soundLines.push_back(p.line());
 		} else if (key == "box") {
 			p.expectArgs(t, 6, 6, "box SET STATE X1 Y1 X2 Y2");
 			MovBox b;

@@ -36,6 +36,8 @@ bool MixerChannel_Wav::load(File *f, int mixerSampleRate) {
 	f->readUint16LE();
 	_bitsPerSample = f->readUint16LE();
 	if (!isHandledWavFormat(formatTag, channels, rate, _bitsPerSample)) {
+		reportReason("the mixer plays PCM sounds (compression 1) of 1 or 2 channels at 11025, 22050 or 44100 Hz and 8 or 16 bits; "
+			"sox IN.wav -r 22050 -b 16 OUT.wav converts one");
 		warning("Unhandled wav/pcm format compression %d channels %d rate %d bits %d", formatTag, channels, rate, _bitsPerSample);
 		return false;
 	}

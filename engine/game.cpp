@@ -102,7 +102,8 @@ Box &Game::derefBox(int i, int j) {
 }
 
 SceneObjectStatus &Game::derefSceneObjectStatus(int i) {
-	CHECK(i >= 0 && i < NUM_SCENE_OBJECT_STATUS);
+	CHECK_WHY(i >= 0 && i < NUM_SCENE_OBJECT_STATUS, "there is no stored placement %d: the game keeps %d, which scripts count from 0 and a scene file's LoadStatus from 1", i,
+		(int)NUM_SCENE_OBJECT_STATUS);
 	return _sceneObjectStatusTable[i];
 }
 

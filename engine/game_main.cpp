@@ -372,6 +372,9 @@ Game::SceneSwitchResult Game::switchToPendingScene() {
 		playMusic(_musicName);
 		memset(_keysPressed, 0, sizeof(_keysPressed));
 	}
+	if (_sceneObjectsCount == 0) {
+		reportReason("%s: the scene has no object; its Movies section must name at least one animation file with an object", _currentSceneScn);
+	}
 	CHECK(_sceneObjectsCount != 0);
 	if (_currentBagObject == -1 && _bagObjectsCount > 0) {
 		_currentBagObject = 0;

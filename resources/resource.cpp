@@ -228,8 +228,10 @@ void Game::loadSPR(const char *fileName, SceneAnimation *sa) {
 		if (count == 0) {
 			break;
 		}
-		CHECK(_sceneObjectMotionsCount < NUM_SCENE_MOTIONS);
-		CHECK(_sceneObjectFramesCount + count <= NUM_SCENE_OBJECT_FRAMES);
+		CHECK_WHY(_sceneObjectMotionsCount < NUM_SCENE_MOTIONS, "%s: the sprite sets of a scene's animations hold at most %d motions together",
+			fileName, (int)NUM_SCENE_MOTIONS);
+		CHECK_WHY(_sceneObjectFramesCount + count <= NUM_SCENE_OBJECT_FRAMES, "%s: the sprite sets of a scene's animations hold at most %d frames together",
+			fileName, (int)NUM_SCENE_OBJECT_FRAMES);
 		SceneObjectMotion *som = &_sceneObjectMotionsTable[_sceneObjectMotionsCount];
 		som->firstFrameIndex = _sceneObjectFramesCount;
 		som->count = count;
@@ -291,7 +293,8 @@ static void readMovSounds(Game *g, File *f, SceneAnimation *sa, const char *file
 		if (len == 0) {
 			break;
 		}
-		CHECK(g->_soundBuffersCount < Game::NUM_SOUND_BUFFERS);
+		CHECK_WHY(g->_soundBuffersCount < Game::NUM_SOUND_BUFFERS, "%s: a scene's animations have at most %d sounds together", fileName,
+			(int)Game::NUM_SOUND_BUFFERS);
 		SoundBuffer *sb = &g->_soundBuffersTable[g->_soundBuffersCount];
 		readCountedText(f, len, sb->filename, sizeof(sb->filename), fileName);
 		++g->_soundBuffersCount;
@@ -345,7 +348,8 @@ static void readMovObjectTags(File *f, SceneObject *so, const char *fileName) {
 }
 
 static void readMovObject(Game *g, File *f, SceneAnimation *sa, const char *fileName) {
-	CHECK(g->_sceneObjectsCount < Game::NUM_SCENE_OBJECTS);
+	CHECK_WHY(g->_sceneObjectsCount < Game::NUM_SCENE_OBJECTS, "%s: a scene's animations have at most %d objects together", fileName,
+		(int)Game::NUM_SCENE_OBJECTS);
 	SceneObject *so = &g->_sceneObjectsTable[g->_sceneObjectsCount];
 	readCountedString(f, so->name, sizeof(so->name), fileName);
 	for (int i = 0; i < g->_sceneObjectsCount; ++i) {
@@ -411,7 +415,7 @@ void Game::loadMOV(const char *fileName) {
 		missingFile();
 	}
 	readSignature(fp._fp, kMovSignature, "mov");
-	CHECK(_animationsCount < NUM_SCENE_ANIMATIONS);
+	CHECK_WHY(_animationsCount < NUM_SCENE_ANIMATIONS, "%s: a scene lists at most %d animations", fileName, (int)NUM_SCENE_ANIMATIONS);
 	char sprName[kMovStringSize];
 	char wgpName[kMovStringSize];
 	readCountedString(fp._fp, sprName, sizeof(sprName), fileName);

@@ -103,19 +103,29 @@ void drawChar(uint8 *picture, int w, int h, int x, int y, uint8 c, uint8 color) 
 // then counts from that blank on. The blank is remembered across breaks, so
 // a word longer than a line records its blank again, or no blank at all: the
 // drawing can never reach such a break nor any after it, and they are not kept.
-int layoutDialogueText(const uint8 *text, int limit, int *breaks) {
+// With no breaks to fill, the breaks are only counted, however many there are.
+static int findTextBreaks(const uint8 *text, int limit, int *breaks) {
 	int substringCount = 0;
 	int sum = 0;
 	int lastBlank = -1;
 	int sumAtLastBlank = 0;
+	int previousBreak = -1;
 	for (int i = 0; text[i] != 0; ++i) {
 		sum += Game::_fontCharWidth[text[i]] + 1;
 		if (sum > limit) {
-			if (lastBlank < 0 || (substringCount > 0 && lastBlank <= breaks[substringCount - 1])) {
+			if (lastBlank < 0 || (substringCount > 0 && lastBlank <= previousBreak)) {
 				break;
 			}
-			checkCondition(substringCount < kDialogueMaxTextBreaks, "substringCount < 8");
-			breaks[substringCount++] = lastBlank;
+			if (breaks) {
+				if (substringCount >= kDialogueMaxTextBreaks) {
+					reportReason("this line takes %d rows of the text area (%d font pixels wide); a line may take %d: shorten it, or make it two entries",
+						1 + findTextBreaks(text, limit, 0), limit, 1 + kDialogueMaxTextBreaks);
+				}
+				checkCondition(substringCount < kDialogueMaxTextBreaks, "substringCount < 8");
+				breaks[substringCount] = lastBlank;
+			}
+			++substringCount;
+			previousBreak = lastBlank;
 			sum -= sumAtLastBlank;
 		}
 		if (text[i] == kBlank) {
@@ -124,6 +134,10 @@ int layoutDialogueText(const uint8 *text, int limit, int *breaks) {
 		}
 	}
 	return substringCount;
+}
+
+int layoutDialogueText(const uint8 *text, int limit, int *breaks) {
+	return findTextBreaks(text, limit, breaks);
 }
 
 void Game::setupDialog(const char *dialogId) {
@@ -136,7 +150,7 @@ void Game::setupDialog(const char *dialogId) {
 		if (strcmp(dc.id, dialogId) != 0) {
 			continue;
 		}
-		CHECK(_dialogueChoiceCounter < NUM_DIALOG_CHOICES);
+		CHECK_WHY(_dialogueChoiceCounter < NUM_DIALOG_CHOICES, "step '%s' has more than %d lines (entries of that ID)", dialogId, (int)NUM_DIALOG_CHOICES);
 		const int n = _dialogueChoiceCounter;
 		_dialogueChoiceGotoFlag[n] = dc.gotoFlag;
 		_dialogueChoiceNextId[n] = dc.nextId;
@@ -168,7 +182,7 @@ void Game::loadDialogueSprite(int spr) {
 	}
 	// Only the file's first motion is read.
 	const int n = fp->readUint16LE();
-	CHECK(n <= kDialogueSpriteFrames);
+	CHECK_WHY(n <= kDialogueSpriteFrames, "%s: a portrait's first motion holds at most %d frames, not %d", fileName, (int)kDialogueSpriteFrames, n);
 	int count = 0;
 	while (count < n && !fp->ioErr()) {
 		const uint16 len = fp->readUint16LE();

@@ -63,7 +63,7 @@ void Game::parseDLG() {
 		}
 		// Checked once an entry is really there, so that a file of exactly
 		// NUM_DIALOG_ENTRIES entries followed by blanks still loads.
-		CHECK(_dialogueChoiceSize < NUM_DIALOG_ENTRIES);
+		CHECK_WHY(_dialogueChoiceSize < NUM_DIALOG_ENTRIES, "a dialogue file holds at most %d entries", (int)NUM_DIALOG_ENTRIES);
 		DialogueChoice *dc = &_dialogueChoiceData[_dialogueChoiceSize];
 		memset(dc, 0, sizeof(DialogueChoice));
 		dc->id = id;
@@ -71,12 +71,14 @@ void Game::parseDLG() {
 		if (keyword == dlg::kParserTokenGoto) {
 			dc->gotoFlag = true;
 		} else if (keyword != dlg::kParserTokenEnd) {
+			reportReason("\"%.40s\" is neither Goto nor End; an entry is ID Goto|End NEXT SOUND -> TEXT (keywords keep their case)", dlg::_currentTokenStr);
 			error("Unexpected token %d", keyword);
 		}
 		dc->nextId = dlg::nextToken(&s);
 		dc->speechSoundFile = dlg::nextToken(&s);
 		const int then = dlg::getNextToken(&s);
 		if (then != dlg::kParserTokenThen) {
+			reportReason("\"%.40s\" stands where \"->\" belongs; an entry is ID Goto|End NEXT SOUND -> TEXT", dlg::_currentTokenStr);
 			error("Unexpected token %d", then);
 		}
 		if (!s) {

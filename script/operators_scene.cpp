@@ -55,6 +55,11 @@ void playSound(Game *g, bool interruptEqual) {
 	const SceneObject &so = g->derefSceneObject(s->currentObjectNum);
 	// Sounds are numbered from 1 among those of the current object's animation.
 	const int num = animationOfMotion(g, so.motionNum1).firstSoundBufferIndex + sound - 1;
+	if (num < 0 || num >= g->_soundBuffersCount) {
+		const SceneAnimation &sa = animationOfMotion(g, so.motionNum1);
+		reportReason("the object %s plays sound %d of its animation %s, which has %d sounds (numbered from 1, in the order of its \"sound\" lines)",
+			so.name, sound, sa.name, sa.soundBuffersCount);
+	}
 	checkCondition(num >= 0 && num < g->_soundBuffersCount, "num >= 0 && num < _soundBuffersCount");
 	g->win16_sndPlaySound(kSoundPlay, g->_soundBuffersTable[num].filename);
 	g->_currentPlayingSoundPriority = priority;

@@ -16,6 +16,30 @@ bool _stopParsing;
 int _currentToken;
 const char *_currentTokenStr;
 SceneObject *_currentSceneObject;
+// The text being parsed, for the lines of reports; and where the last
+// mistake lies, so that the words after it on its line are named as its
+// follow-ons.
+const TextPlace *_currentPlace;
+const char *_lastMistake;
+
+// An unknown word's report, with the keywords its section allows. A word
+// after a mistake on the same line is marked as following it (a misspelt
+// keyword's value, most likely), so one mistake reads as one.
+void reportUnknownWord(const char *keywords) {
+	const int line = _currentPlace ? _currentPlace->lineOf(_currentTokenStr) : 0;
+	if (_lastMistake == _currentTokenStr) {
+		reportReason("\"%.40s\" is the text of the report above, read again as a keyword and left out", _currentTokenStr);
+	} else if (_lastMistake && line != 0 && _currentPlace->lineOf(_lastMistake) == line) {
+		reportReason("\"%.40s\" follows the mistake \"%.40s\" on this line, and is left out with it", _currentTokenStr, _lastMistake);
+	} else {
+		reportReason("unknown keyword \"%.40s\"; the keywords of this section are %s (keywords keep their case)", _currentTokenStr, keywords);
+		_lastMistake = _currentTokenStr;
+	}
+}
+
+const char *const kTopLevelKeywords = "SceneNumber, Screen, Midi, Movies, Scene, Box, Bag, Object:, IfNewObject:, GlobalMemory, End";
+const char *const kBoxModes = "Disable, Enable, Mix";
+const char *const kObjectKeywords = "Class, Memory, Coord, AddCoordX, AddCoordY, CoordX, CoordY, Depth, Move, Cel, Mirror, Init, LoadStatus, ObjectEnd";
 
 struct ParserKeyword {
 	const char *keyword;
@@ -98,6 +122,8 @@ int getToken_Int() {
 	char *end;
 	const long value = strtol(_currentTokenStr, &end, 0);
 	if (end == _currentTokenStr || *end != 0) {
+		_lastMistake = _currentTokenStr;
+		reportReason("\"%.40s\" is no whole number: a number is asked for here (decimal, or 0x and hexadecimal digits)", _currentTokenStr);
 		error("Parse error for integer '%s'", _currentTokenStr);
 	}
 	return (int)CLIP(value, (long)INT_MIN, (long)INT_MAX);
@@ -137,12 +163,16 @@ const char *statusMisfit(const Game *g, const SceneObject &so, const SceneObject
 int getNextToken_ArrayIndex(char **s) {
 	getNextToken(s);
 	if (_currentTokenStr[0] != '[') {
+		_lastMistake = _currentTokenStr;
+		reportReason("\"%.40s\" is no [N]: a variable's number is written between square brackets, from 1", _currentTokenStr);
 		error("Parse error for array index '%s'", _currentTokenStr);
 		return -1;
 	}
 	char *end;
 	const long value = strtol(_currentTokenStr + 1, &end, 0);
 	if (end == _currentTokenStr + 1) {
+		_lastMistake = _currentTokenStr;
+		reportReason("\"%.40s\" is no [N]: a variable's number is written between square brackets, from 1", _currentTokenStr);
 		error("Parse error for array index '%s'", _currentTokenStr);
 	}
 	return fromOneBased(value);
@@ -172,6 +202,8 @@ void getNextToken_Coord(char **s, int16 *x, int16 *y) {
 	if (!valid) {
 		// The report's place is the text read, not the token before it.
 		_currentTokenStr = start;
+		_lastMistake = start;
+		reportReason("a coordinate pair is written (X,Y): two whole numbers between parentheses, joined by a comma");
 		error("Parse error for coord '%.*s'", (int)strcspn(start, "\r\n"), start);
 		return;
 	}
@@ -226,6 +258,7 @@ struct SceneTextHolder {
 		free(_g->_sceneDescriptionBuffer);
 		_g->_sceneDescriptionBuffer = 0;
 		_g->_sceneDescriptionSize = 0;
+		_currentPlace = 0;
 	}
 
 	SceneTextHolder(const SceneTextHolder &) = delete;
@@ -243,7 +276,7 @@ bool Game::parseToken_GlobalMemory(char **s) {
 	} else {
 		value = getToken_Int();
 	}
-	CHECK(var >= 0 && var < Game::NUM_VARS);
+	CHECK_WHY(var >= 0 && var < Game::NUM_VARS, "GlobalMemory [%d] names no global variable: they are [1] to [%d]", var + 1, (int)Game::NUM_VARS);
 	return compareOp(_varsTable[var], value, op);
 }
 
@@ -331,6 +364,7 @@ void Game::parse_TopLevel(char **s, int token) {
 		_bagPosY = getNextToken_Int(s);
 		break;
 	default:
+		reportUnknownWord(kTopLevelKeywords);
 		error("Unexpected token %d state %d", token, kParserStateDef);
 		break;
 	}
@@ -369,6 +403,9 @@ void Game::parse_SceneCondition(char **s, int token) {
 		return;
 	}
 	const int num = getToken_Int();
+	if (_sceneConditionsCount >= NUM_NEXT_SCENES) {
+		reportReason("a scene has at most %d exits in its Scene section", (int)NUM_NEXT_SCENES);
+	}
 	checkCondition(_sceneConditionsCount < NUM_NEXT_SCENES, "g->_sceneConditionsCount < Game::NUM_NEXT_SCENES");
 	NextScene *ns = &_nextScenesTable[_sceneConditionsCount];
 	const char *name = getNextToken_Name(s);
@@ -392,6 +429,9 @@ void Game::parse_BagObject(char **s, int token) {
 			stringNextTokenEOL(s);
 		}
 		return;
+	}
+	if (_bagObjectsCount >= NUM_BAG_OBJECTS) {
+		reportReason("the bag holds at most %d objects, those of earlier scenes' Bag sections included", (int)NUM_BAG_OBJECTS);
 	}
 	checkCondition(_bagObjectsCount < NUM_BAG_OBJECTS, "g->_bagObjectsCount < Game::NUM_BAG_OBJECTS");
 	BagObject *bo = &_bagObjectsTable[_bagObjectsCount];
@@ -428,9 +468,11 @@ void Game::parse_BoxDescription(char **s, int token) {
 		b->z = (int16)getNextToken_Int(s);
 		b->startColor = (int16)getNextToken_Int(s);
 		b->endColor = (int16)getNextToken_Int(s);
-		CHECK(b->startColor + b->endColor <= 256);
+		CHECK_WHY(b->startColor + b->endColor <= 256, "a Mix box's colours run from its FIRST %d for COUNT %d, past index 255: FIRST + COUNT is at most 256",
+			b->startColor, b->endColor);
 		break;
 	default:
+		reportReason("\"%.40s\" is no box mode; a box is %s", _currentTokenStr, kBoxModes);
 		error("Unexpected token %d state %d", mode, _currentState);
 		break;
 	}
@@ -470,7 +512,7 @@ void Game::parse_Object(char **s, int token, int anim) {
 	case kParserTokenMemory: {
 			const int var = getNextToken_ArrayIndex(s);
 			const int value = getNextToken_Int(s);
-			CHECK(var >= 0 && var < 10);
+			CHECK_WHY(var >= 0 && var < 10, "Memory [%d] names no variable of the object: they are [1] to [10]", var + 1);
 			so->varsTable[var] = (int16)value;
 		}
 		break;
@@ -516,6 +558,7 @@ void Game::parse_Object(char **s, int token, int anim) {
 			so->flipInit = 3;
 			break;
 		default:
+			reportReason("\"%.40s\" is no mirror mode; Mirror is followed by No, X, Y or XY", _currentTokenStr);
 			error("Unexpected mirror mode %s", _currentTokenStr);
 			break;
 		}
@@ -536,6 +579,7 @@ void Game::parse_Object(char **s, int token, int anim) {
 			so->mode = 3;
 			break;
 		default:
+			reportReason("\"%.40s\" is no init mode; Init is followed by NoInit, Simple, Random N or Put", _currentTokenStr);
 			error("Unexpected init mode %s", _currentTokenStr);
 			break;
 		}
@@ -561,6 +605,7 @@ void Game::parse_Object(char **s, int token, int anim) {
 		}
 		break;
 	default:
+		reportUnknownWord(kObjectKeywords);
 		error("Unexpected token %d state %d", token, _currentState);
 		break;
 	}
@@ -586,6 +631,8 @@ void Game::parseSCN(const char *fileName) {
 	_currentTokenStr = 0;
 	TextPlace place(fileName, _sceneDescriptionBuffer, textSize, &_currentTokenStr);
 	ReportPlaceScope placeScope(&place);
+	_currentPlace = &place;
+	_lastMistake = 0;
 	stringStripComments(_sceneDescriptionBuffer);
 
 	_sceneNumber = 0;
@@ -624,6 +671,7 @@ void Game::parseSCN(const char *fileName) {
 		}
 		if (token == kParserTokenEOS) {
 			// The text ended before "End".
+			reportReason("the text ends before its End line; each section ends with its own closing keyword (MoviesEnd, SceneEnd, BoxEnd, BagEnd, ObjectEnd)");
 			error("Unexpected token %d state %d", token, _currentState);
 			break;
 		}

@@ -12,6 +12,8 @@ packages=(
 	# only the benchmarks (scripts/bench.sh): the peers and callgrind
 	zlib1g-dev liblz4-dev libavcodec-dev valgrind python3
 	debootstrap
+	# only to draw the author's guide's pictures again (tools/kit/pictures)
+	imagemagick
 	g++-mipsel-linux-gnu squashfs-tools
 	# the window tests on a virtual X display (title, icon, real input)
 	xvfb xdotool x11-utils imagemagick

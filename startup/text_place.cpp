@@ -22,19 +22,46 @@ TextPlace::~TextPlace() {
 	free(_copy);
 }
 
-void TextPlace::describe(char *buf, int size) const {
-	const char *token = _tokenRef ? *_tokenRef : 0;
+bool TextPlace::tokenLine(const char *token, int *line, uint32 *offset, bool *inside) const {
 	if (!_copy || !token) {
-		snprintf(buf, size, "%s", _fileName);
+		return false;
+	}
+	*inside = token >= _text && token < _text + _size && *token != 0;
+	*offset = *inside ? (uint32)(token - _text) : _size;
+	*line = 1;
+	for (uint32 i = 0; i < *offset; ++i) {
+		if (_copy[i] == '\n') {
+			++*line;
+		}
+	}
+	return true;
+}
+
+int TextPlace::lineOf(const char *token) const {
+	int line = 0;
+	uint32 offset = 0;
+	bool inside = false;
+	return tokenLine(token, &line, &offset, &inside) && inside ? line : 0;
+}
+
+void TextPlace::describeWithReason(const char *reason, char *buf, int size) const {
+	int line = 0;
+	uint32 offset = 0;
+	bool inside = false;
+	if (!tokenLine(_tokenRef ? *_tokenRef : 0, &line, &offset, &inside)) {
+		snprintf(buf, size, "%s: %s", _fileName, reason);
 		return;
 	}
-	const bool inside = token >= _text && token < _text + _size && *token != 0;
-	const uint32 offset = inside ? (uint32)(token - _text) : _size;
-	int line = 1;
-	for (uint32 i = 0; i < offset; ++i) {
-		if (_copy[i] == '\n') {
-			++line;
-		}
+	snprintf(buf, size, "%s:%d: %s", _fileName, line, reason);
+}
+
+void TextPlace::describe(char *buf, int size) const {
+	int line = 0;
+	uint32 offset = 0;
+	bool inside = false;
+	if (!tokenLine(_tokenRef ? *_tokenRef : 0, &line, &offset, &inside)) {
+		snprintf(buf, size, "%s", _fileName);
+		return;
 	}
 	if (!inside) {
 		snprintf(buf, size, "%s:%d: at the end of the text", _fileName, line);

@@ -18,11 +18,19 @@ public:
 	// "FILE:LINE: near "TOKEN"", or "FILE:LINE: at the end of the text" once the
 	// token is empty or lies outside the text.
 	void describe(char *buf, int size) const override;
+	// The line (from 1) of a token of the text; 0 when it cannot be told.
+	int lineOf(const char *token) const;
+	// "FILE:LINE: REASON".
+	void describeWithReason(const char *reason, char *buf, int size) const override;
 
 	TextPlace(const TextPlace &) = delete;
 	TextPlace &operator=(const TextPlace &) = delete;
 
 private:
+	// The token's line (from 1), and whether the token lies inside the text;
+	// false when the text could not be copied or no token is known.
+	bool tokenLine(const char *token, int *line, uint32 *offset, bool *inside) const;
+
 	const char *_fileName;
 	const char *_text;
 	char *_copy;

@@ -7,16 +7,35 @@ uint16 g_debugMask;
 
 enum {
 	kMessageBufferSize = 1024,
-	kPlaceBufferSize = 256,
+	kPlaceBufferSize = 512,
 	// Room for the message, its prefix, the "!", the place and the line ends.
 	kLineBufferSize = kMessageBufferSize + kPlaceBufferSize + 16
 };
 
 static thread_local const ReportPlace *t_reportPlace;
+static thread_local char t_reportReason[kPlaceBufferSize];
 static std::atomic<uint32> g_reportCount(0);
+static std::atomic<uint32> g_errorCount(0);
 
 uint32 reportCount() {
 	return g_reportCount.load();
+}
+
+uint32 errorCount() {
+	return g_errorCount.load();
+}
+
+void ReportPlace::describeWithReason(const char *reason, char *buf, int size) const {
+	char own[kPlaceBufferSize];
+	describe(own, sizeof(own));
+	snprintf(buf, size, own[0] ? "%s: %s" : "%s%s", own, reason);
+}
+
+void reportReason(const char *msg, ...) {
+	va_list va;
+	va_start(va, msg);
+	vsnprintf(t_reportReason, sizeof(t_reportReason), msg, va);
+	va_end(va);
 }
 
 ReportPlaceScope::ReportPlaceScope(const ReportPlace *place) : _previous(t_reportPlace) {
@@ -36,9 +55,14 @@ static void writeLine(FILE *out, const char *prefix, const char *suffix, bool is
 	place[0] = 0;
 	if (isReport) {
 		++g_reportCount;
-		if (t_reportPlace) {
+		if (t_reportPlace && t_reportReason[0]) {
+			t_reportPlace->describeWithReason(t_reportReason, place, sizeof(place));
+		} else if (t_reportPlace) {
 			t_reportPlace->describe(place, sizeof(place));
+		} else {
+			snprintf(place, sizeof(place), "%s", t_reportReason);
 		}
+		t_reportReason[0] = 0;
 	}
 	char line[kLineBufferSize];
 	const int len = snprintf(line, sizeof(line), "%s%s%s%s%s", prefix, buf, suffix, place, place[0] ? "\n" : "");
@@ -56,6 +80,7 @@ void warning(const char *msg, ...) {
 }
 
 void error(const char *msg, ...) {
+	++g_errorCount;
 	va_list va;
 	va_start(va, msg);
 	writeLine(stderr, "ERROR: ", "!\n", true, msg, va);

@@ -26,8 +26,10 @@ void debug(uint16 cm, const char *msg, ...) __attribute__((format(printf, 2, 3))
 // try, on standard error as it stands (no prefix, no "!").
 void errorDetail(const char *msg, ...) __attribute__((format(printf, 1, 2)));
 
-// The number of warning and error lines written so far, by every thread.
+// The number of warning and error lines written so far, by every thread;
+// and of the error lines alone.
 uint32 reportCount();
+uint32 errorCount();
 
 // Says where the data behind a report lies. While one is installed on a
 // thread, each warning and error of that thread is followed by a second
@@ -38,7 +40,17 @@ public:
 	// Writes the place, without a line end, into buf (size bytes with the
 	// terminator); an empty text adds no line.
 	virtual void describe(char *buf, int size) const = 0;
+	// The same place with the author's words for the mistake in place of the
+	// detail describe() adds ("_01.SCN:12: unknown keyword \"Scren\"; ...").
+	// By default the words follow describe()'s text after ": ".
+	virtual void describeWithReason(const char *reason, char *buf, int size) const;
 };
+
+// Words for the next warning or error of this thread: what is wrong and what
+// is allowed, in the author's terms. They go into that report's place line
+// (a line of their own when no place is installed) and are used once. A
+// check text stays the report's first line; this is the line after it.
+void reportReason(const char *msg, ...) __attribute__((format(printf, 1, 2)));
 
 // Installs a place for the scope's lifetime; the one before it comes back
 // afterwards. Places belong to the thread that installs them.
@@ -73,5 +85,15 @@ inline void checkCondition(bool cond, const char *text) {
 
 // The check text is the condition as written, so code and message cannot drift apart.
 #define CHECK(cond) checkCondition((cond), #cond)
+
+// The same check, followed on failure by the author's words (reportReason's
+// arguments): what the data asked for and what is allowed.
+#define CHECK_WHY(cond, ...) \
+	do { \
+		if (!(cond)) { \
+			reportReason(__VA_ARGS__); \
+			checkFailed(#cond); \
+		} \
+	} while (0)
 
 #endif // QX_UTIL_H

@@ -3,6 +3,7 @@
 // Exit status: 0 done, 1 the work failed, 2 the command line was wrong.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -138,10 +139,38 @@ std::string kitCommand() {
 	return given && *given ? given : kit::selfPath();
 }
 
+// Throws the failure of a check that reported problems.
+void checkData(const std::string &dataDir, const std::string &musicDir, const std::vector<std::string> &sourceDirs) {
+	const int problems = kit::checkGame(dataDir, musicDir, sourceDirs);
+	if (problems != 0) {
+		throw kit::KitError("'" + dataDir + "': " + std::to_string(problems) + (problems == 1 ? " problem" : " problems"));
+	}
+}
+
 void runBuild(const Args &a) {
 	const auto gen = a.options.find("--generated");
-	const kit::GameBuild b = kit::buildGame(a.positional[0], a.positional[1], a.positional[2],
-		gen == a.options.end() ? "" : gen->second, kitCommand());
+	std::string generated = gen == a.options.end() ? "" : gen->second;
+	// The check names places in the generated sources too, so they are kept
+	// until it has run.
+	std::string ownGenerated;
+	if (generated.empty() && a.options.count("--check")) {
+		std::error_code ec;
+		std::string tmpl = (std::filesystem::temp_directory_path(ec) / "qxkit-build-XXXXXX").string();
+		if (!mkdtemp(&tmpl[0])) {
+			throw kit::KitError("cannot make a temporary folder for the generated sources");
+		}
+		generated = ownGenerated = tmpl;
+	}
+	struct RemoveWhenDone {
+		const std::string &dir;
+		~RemoveWhenDone() {
+			std::error_code ec;
+			if (!dir.empty()) {
+				std::filesystem::remove_all(dir, ec);
+			}
+		}
+	} removeWhenDone{ ownGenerated };
+	const kit::GameBuild b = kit::buildGame(a.positional[0], a.positional[1], a.positional[2], generated, kitCommand());
 	for (const std::string &w : b.warnings) {
 		fprintf(stderr, "qxkit build: warning: %s\n", w.c_str());
 	}
@@ -154,6 +183,11 @@ void runBuild(const Args &a) {
 	}
 	printf("qxkit build: %d data files and %d generator scripts from '%s'\n", b.filesBuilt, b.scriptsRun,
 		a.positional[0].c_str());
+	// Before the check's reports on standard error.
+	fflush(stdout);
+	if (a.options.count("--check")) {
+		checkData(a.positional[1], a.positional[2], { a.positional[0], generated });
+	}
 }
 
 void runAsm(const Args &a) {
@@ -203,11 +237,13 @@ void runDisasm(const Args &a) {
 }
 
 void runCheck(const Args &a) {
-	const auto it = a.options.find("--music");
-	const int problems = kit::checkGame(a.positional[0], it == a.options.end() ? "" : it->second);
-	if (problems != 0) {
-		throw kit::KitError("'" + a.positional[0] + "': " + std::to_string(problems) + (problems == 1 ? " problem" : " problems"));
+	const auto music = a.options.find("--music");
+	const auto source = a.options.find("--source");
+	std::vector<std::string> sources;
+	if (source != a.options.end()) {
+		sources.push_back(source->second);
 	}
+	checkData(a.positional[0], music == a.options.end() ? "" : music->second, sources);
 }
 
 const Command kCommands[] = {
@@ -223,8 +259,8 @@ const Command kCommands[] = {
 	{ "asm", "asm SCRIPT OUTPUT", "assemble an object script into its bytecode", 2, "", runAsm },
 	{ "info", "info FILE [--as KIND]", "summarise a data file (KIND: lzss wgp bmp spr mov packed icon)", 1, "--as", runInfo },
 	{ "film", "film VIDEO OUTPUT.avi [--fps N]", "make a film (320x200 Cinepak, 8-bit sound) of any video ffmpeg reads", 2, "--fps", runFilm },
-	{ "build", "build SRCDIR DATADIR MUSICDIR [--generated DIR]", "build a whole game from a folder of sources (tools/kit/README.md)", 3, "--generated", runBuild },
-	{ "check", "check DATADIR [--music MUSICDIR]", "load every scene as the engine does and report what would fail or go wrong", 1, "--music", runCheck },
+	{ "build", "build SRCDIR DATADIR MUSICDIR [--generated DIR] [--check]", "build a whole game from a folder of sources (tools/kit/README.md); --check: then check it as qxkit check does", 3, "--generated --check", runBuild },
+	{ "check", "check DATADIR [--music MUSICDIR] [--source SRCDIR]", "load every scene as the engine does and report what would fail or go wrong (--source: name the places in the sources qxkit build read)", 1, "--music --source", runCheck },
 	{ "disasm", "disasm FILE.mov [--raw]", "disassemble the script of a MOV file (--raw: FILE is a bare script block)", 1, "--raw", runDisasm },
 	{ "web", "web DATADIR MUSICDIR OUTDIR [--engine PAGEDIR] [--title TEXT]", "pack a game with a built web page of the engine (default build-web) into a page for any web server", 3, "--engine --title", [](const Args &a) { kit::runWebCommand(a.positional, a.options); } },
 };
@@ -261,7 +297,7 @@ Args parseArgs(const Command &c, int argc, char **argv) {
 			if (!takesOption(c, arg)) {
 				throw UsageError{std::string(c.name) + " has no option " + arg};
 			}
-			if (arg == "--raw") {
+			if (arg == "--raw" || arg == "--check") {
 				a.options[arg] = "";
 			} else if (i + 1 < argc) {
 				a.options[arg] = argv[++i];

@@ -45,10 +45,13 @@ const ParseCase kParseCases[] = {
 	{ "the backquote separates tokens", "a`End`1`s.wav`->`Hi there\n", { { "a", false, "1", "s.wav", "Hi there" } }, "" },
 	{ "a trailing token is not an entry", "a End 1 s.wav -> Hi\nstray", { { "a", false, "1", "s.wav", "Hi" } }, "" },
 	{ "keywords are case-sensitive and a wrong one is reported but kept", "a goto b s.wav -> Hi\n",
-		{ { "a", false, "b", "s.wav", "Hi" } }, "ERROR: Unexpected token 4!\n..\\dlg\\talk.dlg:1: near \"goto\"\n" },
+		{ { "a", false, "b", "s.wav", "Hi" } }, "ERROR: Unexpected token 4!\n..\\dlg\\talk.dlg:1: \"goto\" is neither Goto nor End; "
+		"an entry is ID Goto|End NEXT SOUND -> TEXT (keywords keep their case)\n" },
 	{ "a missing arrow is reported and the word in its place is taken for it", "a Goto b s.wav Hi there\n",
-		{ { "a", true, "b", "s.wav", "there" } }, "ERROR: Unexpected token 4!\n..\\dlg\\talk.dlg:1: near \"Hi\"\n" },
-	{ "an arrow in the keyword's place is reported", "a -> b s.wav -> Hi\n", { { "a", false, "b", "s.wav", "Hi" } }, "ERROR: Unexpected token 2!\n..\\dlg\\talk.dlg:1: near \"->\"\n" },
+		{ { "a", true, "b", "s.wav", "there" } }, "ERROR: Unexpected token 4!\n..\\dlg\\talk.dlg:1: \"Hi\" stands where \"->\" belongs; "
+		"an entry is ID Goto|End NEXT SOUND -> TEXT\n" },
+	{ "an arrow in the keyword's place is reported", "a -> b s.wav -> Hi\n", { { "a", false, "b", "s.wav", "Hi" } }, "ERROR: Unexpected token 2!\n"
+		"..\\dlg\\talk.dlg:1: \"->\" is neither Goto nor End; an entry is ID Goto|End NEXT SOUND -> TEXT (keywords keep their case)\n" },
 	{ "an empty file has no entries", "", {}, "" },
 	{ "blanks and comments only have no entries", "; nothing\n\n   \n// at all\n", {}, "" },
 	{ "an entry cut short by the end of the text is dropped", "a End 1 s.wav -> Hi\nb Goto c", { { "a", false, "1", "s.wav", "Hi" } },

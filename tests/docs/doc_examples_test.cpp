@@ -150,3 +150,26 @@ TEST(AuthorsGuide, EveryFileAndCommandOfItWorksAsShown) {
 }
 
 } // namespace
+
+namespace {
+
+// Every picture the guide shows is a PNG file beside it; the committed
+// script tools/kit/pictures/make-pictures.sh draws them.
+TEST(AuthorsGuide, EveryPictureItShowsIsThere) {
+	const std::string dir = QX_SOURCE_DIR "/tools/kit/";
+	const std::string doc = readText(dir + "AUTHORING.md");
+	int pictures = 0;
+	for (size_t at = doc.find("]("); at != std::string::npos; at = doc.find("](", at + 2)) {
+		const size_t end = doc.find(')', at);
+		const std::string target = doc.substr(at + 2, end - at - 2);
+		if (target.size() < 4 || target.compare(target.size() - 4, 4, ".png") != 0) {
+			continue;
+		}
+		++pictures;
+		const std::string png = readText(dir + target);
+		EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << target << " is no PNG file";
+	}
+	EXPECT_EQ(pictures, 3) << "the anchor, the bag panel and the dialogue screen";
+}
+
+} // namespace

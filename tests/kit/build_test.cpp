@@ -172,6 +172,47 @@ TEST(GameBuild, EveryFailedSourceIsNamedAndTheOthersStillBuild) {
 	EXPECT_TRUE(exists(dir.file("data/script-args.txt"))) << "the other scripts run";
 }
 
+// A frame re-saved by a paint program with a palette of its own: its
+// colours stand at other indexes than in the scene's picture.
+kit::Picture resavedFrame(kit::Color second) {
+	const kit::Picture room = scenePicture();
+	kit::Picture frame;
+	frame.w = 2;
+	frame.h = 1;
+	frame.pixels = { 1, 2 };
+	frame.palette[1] = room.palette[40];
+	frame.palette[2] = second;
+	return frame;
+}
+
+TEST(GameBuild, SpriteFramesAreDrawnInThePaletteOfTheirScenesPicture) {
+	TempDir dir;
+	writeTinyGame(dir);
+	const kit::Color nearly = { 90, 167, 13 }; // index 89 is (89,166,12): a shade off
+	writePicture(dir.file("src/animations/spot.png"), resavedFrame(nearly));
+	const RunResult r = runQxkit("build src data music", dir.path);
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(contains(r.err, "qxkit build: warning: src/animations/cat.spr.txt:3: 'spot.png' is drawn in the palette of "
+		"'src/pictures/room.png': 2 colours of its own palette mapped to the picture's, 1 of them to the nearest it has\n")) << r.err;
+	const Bytes spr = kit::readFileBytes(dir.file("data/mov/cat.spr"));
+	const kit::SpriteSet set = kit::spriteSetOf(kit::readSprFile(spr.data(), spr.size()));
+	ASSERT_EQ(set.motions.size(), 1u);
+	ASSERT_EQ(set.motions[0].frames.size(), 2u);
+	EXPECT_EQ(set.motions[0].frames[1].image.pixels, std::vector<uint8_t>({ 40, 89 }));
+}
+
+TEST(GameBuild, AFrameColourFarFromEveryColourOfItsPictureIsRefusedByItsLine) {
+	TempDir dir;
+	writeTinyGame(dir);
+	writePicture(dir.file("src/animations/spot.png"), resavedFrame({ 0, 0, 255 }));
+	const RunResult r = runQxkit("build src data music", dir.path);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_TRUE(contains(r.err, "qxkit build: error: src/animations/cat.spr.txt:3: 'spot.png' has the colour (0,0,255), which the "
+		"palette of 'src/pictures/room.png', the picture it is drawn on, has nothing near: draw the frame in that picture's "
+		"colours, or give the picture this colour\n")) << r.err;
+	EXPECT_FALSE(exists(dir.file("data/mov/cat.spr")));
+}
+
 TEST(GameBuild, AFilmsVideoBecomesAFilmOfItsNameInCapitals) {
 	TempDir dir;
 	const std::string cmd = "mkdir -p '" + dir.file("src/films") + "' && ffmpeg -nostdin -v error -y -f lavfi "

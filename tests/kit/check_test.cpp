@@ -89,6 +89,7 @@ Sources tinyGame() {
 		"    do dialogue \"jhi\" \"..\\\\dlg\\\\talk.dlg\" \"..\\\\wgp\\\\face.spr\" \"..\\\\wgp\\\\face.spr\"\n";
 	s["dialogue/talk.dlg"] = "jhi Goto bye ..\\wav\\step.wav -> Hello!\nbye End 1 ..\\wav\\step.wav -> Bye.\n";
 	s["dialogue/face.spr.txt"] = "motion\nframe solid:8x8:5 0 0\n";
+	s["dialogue/kiss.spr.txt"] = "motion\nframe solid:8x8:6 0 0\n";
 	std::string common = "version full\npicture bag.png\noverlay solid:32x16:4\n";
 	for (int g = 0; g < kit::kCommonGroupCount; ++g) {
 		common += std::string(kit::kCommonGroups[g].name) + " solid:" + std::to_string(8 * kit::kCommonGroups[g].count) + "x6:5 8 6\n";
@@ -98,14 +99,14 @@ Sources tinyGame() {
 }
 
 // The picture's palette gives colours to indexes 1 to 9 only, which it uses.
-kit::Picture roomPicture() {
+kit::Picture roomPicture(int w = 640, int h = 480) {
 	kit::Picture pic;
-	pic.w = 640;
-	pic.h = 480;
+	pic.w = w;
+	pic.h = h;
 	for (int i = 1; i < 10; ++i) {
 		pic.palette[i] = { (uint8_t)(20 * i), 100, 50 };
 	}
-	pic.pixels.resize(640 * 480);
+	pic.pixels.resize((size_t)w * h);
 	for (size_t i = 0; i < pic.pixels.size(); ++i) {
 		pic.pixels[i] = (uint8_t)(1 + i % 9);
 	}
@@ -126,10 +127,9 @@ struct CheckResult {
 	std::string err;
 };
 
-// Builds the game with qxkit build, lets `damage` spoil the data, and checks it.
-CheckResult checkGame(const Sources &sources, const std::function<void(const std::string &data)> &damage = nullptr,
-	const std::string &options = "") {
-	TempDir dir;
+// The game's sources in dir/src, with its pictures, and its one sound in
+// dir/data, which no source makes.
+void writeGame(const TempDir &dir, const Sources &sources) {
 	for (const auto &f : sources) {
 		EXPECT_TRUE(kit::saveBytes(dir.file("src/" + f.first), bytesOf(f.second))) << f.first;
 	}
@@ -138,9 +138,16 @@ CheckResult checkGame(const Sources &sources, const std::function<void(const std
 	kit::writePng(dir.file("src/common/bag.png"), kit::sampleCommonFiles(false).bagPicture);
 	// The portrait frame leaves the dialogue's text 617 - 101 pixels, 258 font pixels, a line.
 	kit::writePng(dir.file("src/dialogue/frame.png"), picture101());
+	EXPECT_TRUE(kit::saveBytes(dir.file("data/wav/step.wav"), wavFile(false)));
+}
+
+// Builds the game with qxkit build, lets `damage` spoil the data, and checks it.
+CheckResult checkGame(const Sources &sources, const std::function<void(const std::string &data)> &damage = nullptr,
+	const std::string &options = "") {
+	TempDir dir;
+	writeGame(dir, sources);
 	const RunResult built = runQxkit("build src data music", dir.path);
 	EXPECT_EQ(built.status, 0) << built.err;
-	EXPECT_TRUE(kit::saveBytes(dir.file("data/wav/step.wav"), wavFile(false)));
 	if (damage) {
 		damage(dir.file("data"));
 	}
@@ -169,6 +176,8 @@ struct Mistake {
 	std::string options;
 	// Every report it must give, in this order: the message, then its place.
 	std::vector<std::string> reports;
+	// Texts it must not give: reports that would only follow from the one given.
+	std::vector<std::string> absent = {};
 };
 
 void replace(Sources &s, const std::string &file, const std::string &from, const std::string &to) {
@@ -184,15 +193,23 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 				replace(s, "scenes/_02.SCN", "Screen", "Scren");
 				replace(s, "scenes/_01.SCN", "1 Enable", "1 Enabel");
 			}, nullptr, "",
-			{ "ERROR: Unexpected token 49 state 6!\n_01.SCN:10: near \"Enabel\"\n",
-				"ERROR: Unexpected token 49 state 0!\n_02.SCN:2: near \"Scren\"\n" } },
+			{ "ERROR: Unexpected token 49 state 6!\n_01.SCN:10: \"Enabel\" is no box mode; a box is Disable, Enable, Mix\n",
+				"ERROR: Unexpected token 49 state 0!\n_02.SCN:2: unknown keyword \"Scren\"; the keywords of this section are SceneNumber, Screen, "
+				"Midi, Movies, Scene, Box, Bag, Object:, IfNewObject:, GlobalMemory, End (keywords keep their case)\n",
+				// Its value is marked as following it, not taken for a second mistake.
+				"ERROR: Unexpected token 49 state 0!\n_02.SCN:2: \"..\\wgp\\room.wgp\" follows the mistake \"Scren\" on this line, "
+				"and is left out with it\n" } },
+		{ "a misspelt object keyword",
+			[](Sources &s) { replace(s, "scenes/_01.SCN", "Coord (10,400)", "Cord (10,400)"); }, nullptr, "",
+			{ "ERROR: Unexpected token 49 state 4!\n_01.SCN:13: unknown keyword \"Cord\"; the keywords of this section are Class, Memory, "
+			  "Coord, AddCoordX, AddCoordY, CoordX, CoordY, Depth, Move, Cel, Mirror, Init, LoadStatus, ObjectEnd (keywords keep their case)\n" } },
 		{ "a mistake in the ending scene, which no exit names",
 			[](Sources &s) {
 				s["scenes/END.SCN"] = s["scenes/_02.SCN"];
 				replace(s, "scenes/END.SCN", "SceneNumber 2", "SceneNumber 3");
 				replace(s, "scenes/END.SCN", "Screen", "Scren");
 			}, nullptr, "",
-			{ "ERROR: Unexpected token 49 state 0!\nEND.SCN:2: near \"Scren\"\n" } },
+			{ "ERROR: Unexpected token 49 state 0!\nEND.SCN:2: unknown keyword \"Scren\"" } },
 		{ "an exit to a scene that is not there",
 			[](Sources &s) { replace(s, "scenes/_01.SCN", "2 _02.SCN", "2 _09.scn"); }, nullptr, "",
 			{ "ERROR: Unable to open '_09.SCN'!\n_01.SCN:7: near \"_09.scn\"\n" } },
@@ -255,7 +272,8 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 					s["dialogue/talk.dlg"] += "bye End 3 ..\\wav\\step.wav ->" + words.substr(0, 100) + "\n";
 				}
 			}, nullptr, "",
-			{ "ERROR: substringCount < 8!\n..\\dlg\\talk.dlg:3: near \"bye\"\n",
+			{ "ERROR: substringCount < 8!\n..\\dlg\\talk.dlg:3: near \"bye\": this line takes 20 rows of the text area (258 font pixels wide); "
+			  "a line may take 9: shorten it, or make it two entries\n",
 				"ERROR: Dialogue step 'bye' takes 28 rows of text; the dialogue screen shows 14!\n..\\dlg\\talk.dlg:2: near \"bye\"\n" } },
 		{ "a music track that is no Ogg Vorbis stream",
 			nullptr, [](const std::string &data) { ASSERT_TRUE(kit::saveBytes(data + "/../music/track03.ogg", bytesOf("RIFF...."))); }, "--music music",
@@ -263,6 +281,97 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 		{ "a music track that is not in the music directory",
 			nullptr, [](const std::string &data) { ASSERT_TRUE(kit::saveBytes(data + "/../nomusic/readme", {})); }, "--music nomusic",
 			{ "ERROR: Music track 'track03.ogg' of '..\\midi\\jungle1.mid' is not in the music directory!\n_02.SCN:3: near \"..\\midi\\jungle1.mid\"\n" } },
+		{ "a scene picture smaller than the screen",
+			nullptr, [](const std::string &data) { ASSERT_TRUE(kit::saveBytes(data + "/wgp/room.wgp", kit::writeWgp(roomPicture(320, 240)))); }, "",
+			{ "ERROR: Picture '..\\wgp\\room.wgp' is 320x240: a scene's picture is 640x480, and the part of the screen it leaves keeps the "
+			  "previous scene's pixels!\n_01.SCN:2: near \"..\\wgp\\room.wgp\"\n" } },
+		{ "a scene change to an exit no scene of the script has",
+			[](Sources &s) { replace(s, "animations/hero.qxs", "do x self += 4", "do goto_scene 3"); }, nullptr, "",
+			{ "ERROR: Exit 3 is in the Scene section of none of the scenes that load ..\\mov\\hero.mov: the scene never changes there, "
+			  "and the statement goes on as if the exit were taken!\n..\\mov\\hero.mov: script, byte 0x" } },
+		{ "a film by a name the engine never plays",
+			nullptr, [](const std::string &data) { ASSERT_TRUE(kit::saveBytes(data + "/DATA/OPENING.AVI", bytesOf("RIFF"))); }, "",
+			{ "ERROR: Film 'DATA/OPENING.AVI' is never played: the engine plays DATA/LOGO.AVI and DATA/INTRO.AVI when the game starts and "
+			  "DATA/FINAL.AVI at its end, by these names in capitals (a source films/logo.mp4 makes DATA/LOGO.AVI)!\nDATA/OPENING.AVI\n" } },
+		{ "dialogue text in UTF-8",
+			[](Sources &s) { replace(s, "dialogue/talk.dlg", "Bye.", "Au revoir, ch\xc3\xa8re."); }, nullptr, "",
+			{ "ERROR: Text in UTF-8: the dialogue font shows each byte as one character of Windows-1252, so \"\xc3\xa8\" shows as 2 characters; "
+			  "save the file in Windows-1252 (iconv -f UTF-8 -t WINDOWS-1252)!\n..\\dlg\\talk.dlg:2: near \"\xc3\xa8\"\n" } },
+		{ "no closing animation for the dialogues",
+			[](Sources &s) { s.erase("dialogue/kiss.spr.txt"); }, nullptr, "",
+			{ "ERROR: Unable to open '..\\wgp\\kiss.spr': every dialogue loads this closing animation when it starts (build it from "
+			  "dialogue/kiss.spr.txt)!\n..\\mov\\hero.mov: script, byte 0x" } },
+		{ "a number with a leading 0, read as octal",
+			[](Sources &s) { replace(s, "scenes/_01.SCN", "Coord (10,400)", "Coord (040,400)\nMemory [010] 0x10"); }, nullptr, "",
+			{ "ERROR: Number 040 begins with 0 and is read as an octal number, 32: write 40 for the decimal number!\n_01.SCN:13: near \"040\"\n",
+				"ERROR: Number 010 begins with 0 and is read as an octal number, 8: write 10 for the decimal number!\n_01.SCN:14: near \"010\"\n" },
+			{ "0x10" } },
+		{ "a scene without objects",
+			[](Sources &s) { replace(s, "scenes/_02.SCN", "Movies\n..\\mov\\hero.mov\nMoviesEnd\n", ""); }, nullptr, "",
+			{ "ERROR: _sceneObjectsCount != 0!\n_02.SCN: the scene has no object; its Movies section must name at least one animation file "
+			  "with an object\n" } },
+		{ "a missing picture, and nothing that only follows from it",
+			nullptr, [](const std::string &data) { ASSERT_EQ(remove((data + "/wgp/room.wgp").c_str()), 0); }, "",
+			{ "ERROR: Unable to open '..\\wgp\\room.wgp'!\n_01.SCN:2: near \"..\\wgp\\room.wgp\"\n" },
+			{ "is in none of the scene's animations", "leaves black" } },
+		{ "a missing animation, and not the scene's want of objects that follows from it",
+			[](Sources &s) { replace(s, "scenes/_02.SCN", "..\\mov\\hero.mov\nMoviesEnd", "..\\mov\\heroo.mov\nMoviesEnd"); }, nullptr, "",
+			{ "ERROR: Unable to open '..\\mov\\heroo.mov'!\n_02.SCN:5: near \"..\\mov\\heroo.mov\"\n" },
+			{ "_sceneObjectsCount" } },
+		{ "a global variable past the table",
+			[](Sources &s) { replace(s, "scenes/_01.SCN", "Coord (10,400)", "GlobalMemory [400] == 1 -> Coord (10,400)"); }, nullptr, "",
+			{ "ERROR: var >= 0 && var < Game::NUM_VARS!\n_01.SCN:13: GlobalMemory [400] names no global variable: they are [1] to [310]\n" } },
+		{ "a mask's colours past the palette",
+			[](Sources &s) { replace(s, "scenes/_01.SCN", "1 Enable (630,0) (639,479)", "1 Mix 5 200 100 (630,0) (639,479)"); }, nullptr, "",
+			{ "ERROR: b->startColor + b->endColor <= 256!\n_01.SCN:10: a Mix box's colours run from its FIRST 200 for COUNT 100, past index 255: "
+			  "FIRST + COUNT is at most 256\n" } },
+		{ "more exits than a scene holds",
+			[](Sources &s) {
+				std::string exits;
+				for (int i = 0; i < 21; ++i) {
+					exits += std::to_string(3 + i) + " _02.SCN\n";
+				}
+				replace(s, "scenes/_01.SCN", "2 _02.SCN\n", "2 _02.SCN\n" + exits);
+			}, nullptr, "",
+			{ "ERROR: g->_sceneConditionsCount < Game::NUM_NEXT_SCENES!\n_01.SCN:27: a scene has at most 20 exits in its Scene section\n" } },
+		{ "an unknown mirror mode and a word for a number",
+			[](Sources &s) { replace(s, "scenes/_01.SCN", "Coord (10,400)", "Mirror Left\nDepth deep"); }, nullptr, "",
+			{ "ERROR: Unexpected mirror mode Left!\n_01.SCN:13: \"Left\" is no mirror mode; Mirror is followed by No, X, Y or XY\n",
+				"ERROR: Parse error for integer 'deep'!\n_01.SCN:14: \"deep\" is no whole number: a number is asked for here (decimal, or 0x "
+				"and hexadecimal digits)\n" } },
+		{ "dialogue entries with a misspelt keyword and without their arrow",
+			[](Sources &s) { replace(s, "dialogue/talk.dlg", "jhi Goto bye ..\\wav\\step.wav -> Hello!", "jhi goto bye ..\\wav\\step.wav Hello!"); },
+			nullptr, "",
+			{ "ERROR: Unexpected token 4!\n..\\dlg\\talk.dlg:1: \"goto\" is neither Goto nor End; an entry is ID Goto|End NEXT SOUND -> TEXT "
+			  "(keywords keep their case)\n",
+				"ERROR: Unexpected token 4!\n..\\dlg\\talk.dlg:1: \"Hello!\" stands where \"->\" belongs; an entry is ID Goto|End NEXT SOUND -> TEXT\n" } },
+		{ "a step of more lines than the dialogue screen offers",
+			[](Sources &s) {
+				for (int i = 0; i < 10; ++i) {
+					s["dialogue/talk.dlg"] += "jhi End " + std::to_string(i) + " ..\\wav\\step.wav -> More.\n";
+				}
+			}, nullptr, "",
+			{ "ERROR: _dialogueChoiceCounter < NUM_DIALOG_CHOICES!\n..\\dlg\\talk.dlg:1: near \"jhi\": step 'jhi' has more than 10 lines "
+			  "(entries of that ID)\n" } },
+		{ "more dialogue entries than a file holds",
+			[](Sources &s) {
+				for (int i = 0; i < 40; ++i) {
+					s["dialogue/talk.dlg"] += "x" + std::to_string(i) + " End 1 ..\\wav\\step.wav -> More.\n";
+				}
+			}, nullptr, "",
+			{ "ERROR: _dialogueChoiceSize < NUM_DIALOG_ENTRIES!\n..\\dlg\\talk.dlg:41: a dialogue file holds at most 40 entries\n" } },
+		{ "script and sprite-set mistakes, named in the sources",
+			[](Sources &s) {
+				replace(s, "animations/hero.qxs", "\"HERO\"", "\"Hero\"");
+				replace(s, "animations/hero.spr.txt", "solid:8x8:6", "solid:8x8:200");
+				replace(s, "animations/hero.mov.txt", "frame 1", "frame 5");
+			}, [](const std::string &data) { ASSERT_EQ(remove((data + "/wav/step.wav").c_str()), 0); }, "--source src",
+			{ "ERROR: Object 'HERO' starts with frame 5 of motion 1, which has 2 frames!\nsrc/animations/hero.mov.txt:4\n",
+				"ERROR: Frames use palette indexes 200, which the picture '..\\wgp\\room.wgp' leaves black and never uses!\n"
+				"src/animations/hero.spr.txt:3: motion 1 frame 2\n",
+				"ERROR: Unable to open wav file '..\\wav\\step.wav'!\nsrc/animations/hero.mov.txt:3\n",
+				"ERROR: Object name \"Hero\" matches no object: names in scripts keep their case, and the object is HERO!\n"
+				"src/animations/hero.qxs:2\n" } },
 	};
 	for (const Mistake &m : mistakes) {
 		SCOPED_TRACE(m.what);
@@ -277,6 +386,9 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 			const size_t at = r.err.find(report, from);
 			EXPECT_NE(at, std::string::npos) << "missing, or out of order:\n" << report << "\nin:\n" << r.err;
 			from = at == std::string::npos ? from : at + report.size();
+		}
+		for (const std::string &text : m.absent) {
+			EXPECT_FALSE(contains(r.err, text)) << "a follow-on report:\n" << r.err;
 		}
 		EXPECT_TRUE(contains(r.err, "qxkit check: error: 'data': ")) << r.err;
 	}
@@ -337,6 +449,32 @@ TEST(QxkitMov, AMissingSpriteSetAndNamesDifferingInCaseAreWarnedOf) {
 		"qxkit mov: warning: 'guy.spr' is not beside 'out/guy.mov', where the engine looks for it: the motions are not checked\n"
 		"qxkit mov: warning: script, byte 0x4: \"Guy\" never matches the object GUY: names in scripts keep their case\n");
 	EXPECT_GT(kit::readFileBytes(dir.file("out/guy.mov")).size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The script comes from a generator script: the check that follows the
+// build still names its source line, in the folder of generated sources.
+TEST(QxkitBuildCheck, PlacesInGeneratedSourcesAreNamedToo) {
+	TempDir dir;
+	Sources sources = tinyGame();
+	replace(sources, "animations/hero.qxs", "\"HERO\"", "\"Hero\"");
+	const std::string script = sources["animations/hero.qxs"];
+	sources.erase("animations/hero.qxs");
+	// The build's check looks at the music too; this game has none.
+	replace(sources, "scenes/_02.SCN", "Midi ..\\midi\\jungle1.mid 0\n", "");
+	sources["animations/hero.qxs.in"] = script;
+	sources["animations/make-script.sh"] = "mkdir -p \"$3/animations\" && cp hero.qxs.in \"$3/animations/hero.qxs\"\n";
+	writeGame(dir, sources);
+	const RunResult r = runQxkit("build src data music --check", dir.path);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_TRUE(contains(r.err, "ERROR: Object name \"Hero\" matches no object: names in scripts keep their case, and the object is HERO!\n"))
+		<< r.err;
+	EXPECT_TRUE(contains(r.err, "/animations/hero.qxs:2\n")) << r.err;
+	EXPECT_FALSE(contains(r.err, "script, byte")) << r.err;
+	EXPECT_TRUE(contains(r.err, "qxkit build: error: 'data': 1 problem\n")) << r.err;
 }
 
 } // namespace

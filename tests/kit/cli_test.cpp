@@ -29,6 +29,8 @@ TEST(Qxkit, HelpListsEveryCommandAndSucceeds) {
 	const RunResult one = runQxkit("spr --help", dir.path);
 	EXPECT_EQ(one.status, 0);
 	EXPECT_TRUE(contains(one.out, "usage: qxkit spr SOURCE OUTPUT.spr")) << one.out;
+	EXPECT_TRUE(contains(runQxkit("build --help", dir.path).out, "usage: qxkit build SRCDIR DATADIR MUSICDIR [--generated DIR] [--check]\n"));
+	EXPECT_TRUE(contains(runQxkit("check --help", dir.path).out, "usage: qxkit check DATADIR [--music MUSICDIR] [--source SRCDIR]\n"));
 }
 
 TEST(Qxkit, UnknownCommandFailsWithItsName) {
@@ -76,7 +78,7 @@ TEST(Qxkit, SourceBreakingTheEnginesLimitsIsRefused) {
 	ASSERT_TRUE(kit::saveBytes(dir.file("s.txt"), bytesOf("motion\nframe solid:2x2:1 0 0 5\n")));
 	const RunResult r = runQxkit("spr s.txt s.spr", dir.path);
 	EXPECT_EQ(r.status, 1);
-	EXPECT_TRUE(contains(r.err, "motion 0 frame 0 is followed by frame 5")) << r.err;
+	EXPECT_TRUE(contains(r.err, "s.txt:2: motion 1 frame 1 is followed by its NEXT 5 (NEXT counts a motion's frames from 0), outside its motion of 1 frames")) << r.err;
 	EXPECT_FALSE(exists(dir.file("s.spr")));
 }
 

@@ -159,7 +159,7 @@ TEST(AnimationSource, MistakesNameTheFileAndLine) {
 		{ "spr A\nwgp B\nbox 1 256 0 0 0 0\n", "a.txt:3: box state: 256 is outside 0 to 255" },
 		{ "spr A\nwgp B\nspeed fast\n", "a.txt:3: speed: 'fast' is not a number" },
 		{ "spr A\nwgp B\nscript\nstatement a\n", "a.txt:3: the script has no 'endscript' line" },
-		{ "spr A\nwgp B\nscript\nstatement a\n do nothing_at_all\nendscript\n", "a.txt:6: script: a.txt:2:" },
+		{ "spr A\nwgp B\nscript\nstatement a\n do nothing_at_all\nendscript\n", "a.txt:6: script: a.txt:5: expected an operator mnemonic" },
 		{ "spr A\nwgp B\nscript-bytes a.bin\nscript-bytes a.bin\n", "a.txt:3: cannot open" },
 	};
 	for (const Case &c : cases) {

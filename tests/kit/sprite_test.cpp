@@ -122,8 +122,8 @@ TEST(SprProblems, LimitsOfTheEngineAreListed) {
 	kit::SpriteSet wide = twoMotions();
 	wide.motions[0].frames[0].image = kit::solidImage(32768, 1, 1);
 	const Case cases[] = {
-		{ "successor past the motion", outside, "motion 1 frame 0 is followed by frame 2" },
-		{ "negative successor", negative, "motion 0 frame 2 is followed by frame -1" },
+		{ "successor past the motion", outside, "motion 2 frame 1 is followed by its NEXT 2 (NEXT counts a motion's frames from 0), outside its motion of 2 frames" },
+		{ "negative successor", negative, "motion 1 frame 3 is followed by its NEXT -1" },
 		{ "frame larger than the decode buffer", large, "expands to 65540 bytes" },
 		{ "frame wider than its header can say", wide, "wider or higher than the 32767 pixels" },
 		{ "frame that just fits", fits, nullptr },

@@ -652,15 +652,19 @@ TEST(ParseScn, EveryReportOfTheParseIsFollowedByItsFileLineAndToken) {
 		const char *report;
 	} cases[] = {
 		{ "a misspelt keyword", scn({ "; the first line is a comment", "Scren ..\\wgp\\bg.wgp", "End" }),
-			"ERROR: Unexpected token 49 state 0!\nS0.SCN:2: near \"Scren\"\n"
-			"ERROR: Unexpected token 49 state 0!\nS0.SCN:2: near \"..\\wgp\\bg.wgp\"\n" },
+			"ERROR: Unexpected token 49 state 0!\nS0.SCN:2: unknown keyword \"Scren\"; the keywords of this section are SceneNumber, Screen, "
+			"Midi, Movies, Scene, Box, Bag, Object:, IfNewObject:, GlobalMemory, End (keywords keep their case)\n"
+			"ERROR: Unexpected token 49 state 0!\nS0.SCN:2: \"..\\wgp\\bg.wgp\" follows the mistake \"Scren\" on this line, and is left out with it\n" },
 		{ "a misspelt box mode", kAnimationsAB + scn({ "Box", "1 Enabel (1,2) (3,4)", "BoxEnd", "End" }),
-			"ERROR: Unexpected token 49 state 6!\nS0.SCN:6: near \"Enabel\"\n" },
+			"ERROR: Unexpected token 49 state 6!\nS0.SCN:6: \"Enabel\" is no box mode; a box is Disable, Enable, Mix\n" },
 		{ "a coordinate pair without its parenthesis names the pair", kAnimationsAB + scn({ "Object: A1", "Coord (10,20", "ObjectEnd", "End" }),
-			"ERROR: Parse error for coord '(10,20'!\nS0.SCN:6: near \"(10,20\"\n"
-			"ERROR: Unexpected token 49 state 4!\nS0.SCN:6: near \"(10,20\"\n" },
-		{ "the end of the text", scn({ "SceneNumber 1", "Movies" }), "ERROR: Unexpected token 48 state 1!\nS0.SCN:3: at the end of the text\n" },
-		{ "lines ended by LF alone are counted too", "SceneNumber 1\nBogus\nEnd\n", "ERROR: Unexpected token 49 state 0!\nS0.SCN:2: near \"Bogus\"\n" },
+			"ERROR: Parse error for coord '(10,20'!\nS0.SCN:6: a coordinate pair is written (X,Y): two whole numbers between parentheses, joined by a comma\n"
+			"ERROR: Unexpected token 49 state 4!\nS0.SCN:6: \"(10,20\" is the text of the report above, read again as a keyword and left out\n" },
+		{ "the end of the text", scn({ "SceneNumber 1", "Movies" }), "ERROR: Unexpected token 48 state 1!\nS0.SCN:3: the text ends before its End "
+			"line; each section ends with its own closing keyword (MoviesEnd, SceneEnd, BoxEnd, BagEnd, ObjectEnd)\n" },
+		{ "lines ended by LF alone are counted too", "SceneNumber 1\nBogus\nEnd\n", "ERROR: Unexpected token 49 state 0!\nS0.SCN:2: unknown keyword "
+			"\"Bogus\"; the keywords of this section are SceneNumber, Screen, Midi, Movies, Scene, Box, Bag, Object:, IfNewObject:, GlobalMemory, "
+			"End (keywords keep their case)\n" },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -672,7 +676,7 @@ TEST(ParseScn, EveryReportOfTheParseIsFollowedByItsFileLineAndToken) {
 TEST(ParseScn, AFailedCheckOrAMissingFileNamesItsPlaceAndLaterReportsNoLonger) {
 	SceneWorld world({ kAnimationsAB + scn({ "Object: A1", "Memory [11] 3", "ObjectEnd", "End" }),
 		scn({ "SceneNumber 1", "  Screen ..\\wgp\\none.wgp", "End" }) });
-	EXPECT_EQ(world.parseUnwinding(0), "ERROR: var >= 0 && var < 10!\nS0.SCN:6: near \"3\"\n");
+	EXPECT_EQ(world.parseUnwinding(0), "ERROR: var >= 0 && var < 10!\nS0.SCN:6: Memory [11] names no variable of the object: they are [1] to [10]\n");
 	EXPECT_EQ(world.parseUnwinding(1), "ERROR: Unable to open '..\\wgp\\none.wgp'!\nS1.SCN:2: near \"..\\wgp\\none.wgp\"\n");
 	StderrCapture err;
 	error("After the parse");

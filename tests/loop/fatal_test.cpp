@@ -39,7 +39,8 @@ TEST_P(FatalFault, ASceneWithoutObjects) {
 	writeScene(data, "_01", 0);
 	const ChildResult r = run();
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, "ERROR: _sceneObjectsCount != 0!\n");
+	EXPECT_EQ(r.err, "ERROR: _sceneObjectsCount != 0!\n"
+		"_01.SCN: the scene has no object; its Movies section must name at least one animation file with an object\n");
 }
 
 TEST_P(FatalFault, ASceneThatCannotBeCompleted) {
@@ -63,7 +64,8 @@ TEST(QxPaths, AMissingMusicDirectoryAndASaveDirectoryThatCannotBeMadeAreToldAtSt
 		"The game plays without music: give the folder of its trackNN.ogg files with --musicpath=PATH\n"
 		"WARNING: Save directory '" + saves.path() + "/file' cannot be created: Not a directory!\n"
 		"Saving will fail: give a folder the game may write to with --savepath=PATH\n"
-		"ERROR: _sceneObjectsCount != 0!\n");
+		"ERROR: _sceneObjectsCount != 0!\n"
+		"_01.SCN: the scene has no object; its Movies section must name at least one animation file with an object\n");
 }
 
 // The first save must not fail on a folder nobody made, and the slots are the player's alone.

@@ -202,7 +202,8 @@ TEST_F(MainLoop, ASceneWithoutObjectsEndsTheGameInAnOrderlyWay) {
 	writeScene(data, "_01", 0);
 	testing::internal::CaptureStderr();
 	EXPECT_TRUE(run());
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: _sceneObjectsCount != 0!\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: _sceneObjectsCount != 0!\n"
+		"_01.SCN: the scene has no object; its Movies section must name at least one animation file with an object\n");
 	EXPECT_TRUE(frames.empty());
 	EXPECT_EQ(g->_bitmapBuffer0, nullptr);
 	EXPECT_EQ(g->_tempDecodeBuffer, nullptr);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include "kit/kit.h"
 #include "loop_fixtures.h"
 #include "support/opening.h"
 
@@ -186,6 +187,7 @@ TEST_F(Runner, AWrongOptionIsNamed) {
 	EXPECT_EQ(help.status, 0) << "--help wins over anything else";
 	EXPECT_EQ(help.out.find("Usage: qxrun"), 0u) << help.out;
 	EXPECT_NE(help.out.find("--screenshot-dir=DIR"), std::string::npos) << help.out;
+	EXPECT_NE(help.out.find("  --strict               End with status 1 when the game printed any ERROR: line"), std::string::npos) << help.out;
 	EXPECT_EQ(help.err, "");
 }
 
@@ -236,6 +238,67 @@ TEST_F(Runner, TheSameSeedGivesTheSameFramesAndAnotherSeedOthers) {
 		differing += first != readAll(dirs[2].file(name));
 	}
 	EXPECT_GT(differing, 0) << "seeds 7 and 8 gave the same 30 frames";
+}
+
+// Scene _01's object leaves by exit 2 at once; scene _02's one object, of
+// mode 0, never comes in by itself, in the slot the first object had.
+void writeTwoScenes(const TempDir &data) {
+	writeScene(data, "_01");
+	data.write("SCN/_01.SCN", "SceneNumber 1\r\nScreen ..\\wgp\\room.wgp\r\nMovies\r\n..\\mov\\_01.mov\r\nMoviesEnd\r\n"
+		"Scene\r\n2 _02.SCN\r\nSceneEnd\r\nEnd\r\n");
+	kit::Animation walker;
+	walker.sprName = "_01.spr";
+	walker.wgpName = "..\\wgp\\room.wgp";
+	kit::MovObject thing;
+	thing.name = "WALKER";
+	thing.mode = 1;
+	thing.x = 123;
+	thing.y = 45;
+	thing.motion = 1;
+	thing.frame = 1;
+	walker.objects.push_back(thing);
+	std::string err;
+	ASSERT_TRUE(kit::assembleScript("statement\n    do goto_scene 2\n", "walker.qxs", walker.script, err)) << err;
+	data.write("mov/_01.mov", kit::writeMov(walker));
+	kit::Animation ghost = walker;
+	ghost.script.clear();
+	ghost.objects[0].name = "GHOST";
+	ghost.objects[0].mode = 0;
+	ghost.objects[0].x = 300;
+	ghost.objects[0].y = 200;
+	data.write("mov/_02.mov", kit::writeMov(ghost));
+	data.write("SCN/_02.SCN", "SceneNumber 2\r\nScreen ..\\wgp\\room.wgp\r\nMovies\r\n..\\mov\\_02.mov\r\nMoviesEnd\r\nEnd\r\n");
+}
+
+TEST_F(Runner, AnObjectNeverPlacedInItsSceneShowsNoPositionOfTheSlotsEarlierOccupant) {
+	TempDir data;
+	writeTwoScenes(data);
+	const ChildResult r = runChild({ kQxrunProgram, "--datapath=" + data.path(), "--savepath=" + work.path(), "--ticks=4" });
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(summaryLine(r.out, "scene "), "scene '_02.SCN' number 2");
+	EXPECT_EQ(summaryLine(r.out, "object 0 "),
+		"object 0 'GHOST' class '' state 0 not placed yet init 300 200 depth 0 mirror 0 move 0 cel 0 mode 0");
+}
+
+// A bogus keyword is reported and the game runs on: only --strict fails the run for it.
+TEST_F(Runner, StrictEndsWithStatus1AfterAnErrorLine) {
+	TempDir data;
+	writeScene(data, "_01");
+	data.write("SCN/_01.SCN", "SceneNumber 1\r\nScreen ..\\wgp\\room.wgp\r\nBogus\r\nMovies\r\n..\\mov\\_01.mov\r\nMoviesEnd\r\nEnd\r\n");
+	const std::vector<std::string> argv = { kQxrunProgram, "--datapath=" + data.path(), "--savepath=" + work.path(), "--ticks=2" };
+	const ChildResult lenient = runChild(argv);
+	EXPECT_EQ(lenient.status, 0) << lenient.err;
+	EXPECT_NE(lenient.err.find("ERROR: Unexpected token 49 state 0!\n"), std::string::npos) << lenient.err;
+	std::vector<std::string> strictArgv = argv;
+	strictArgv.push_back("--strict");
+	const ChildResult strict = runChild(strictArgv);
+	EXPECT_EQ(strict.status, 1);
+	EXPECT_EQ(strict.err, lenient.err + "qxrun: --strict: the game printed 1 ERROR: line\n");
+	EXPECT_EQ(summaryLine(strict.out, "tick "), "tick 2") << "the run went to its end all the same";
+	// A run without errors passes --strict.
+	writeScene(data, "_01");
+	const ChildResult clean = runChild(strictArgv);
+	EXPECT_EQ(clean.status, 0) << clean.err;
 }
 
 TEST_F(Runner, AFatalFaultStillPrintsTheSummary) {

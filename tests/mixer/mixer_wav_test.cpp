@@ -127,7 +127,7 @@ TEST(MixerWav, DataFillingTheWholeCallbackEndsInTheNextOne) {
 	EXPECT_FALSE(rig.mixer.isSoundPlaying(id));
 }
 
-TEST(MixerWav, RefusesUnhandledFormatsWithTheirWarning) {
+TEST(MixerWav, RefusesUnhandledFormatsWithTheirWarningAndWhatItPlays) {
 	struct Case {
 		int formatTag, channels, rate, bits;
 		const char *message;
@@ -148,7 +148,9 @@ TEST(MixerWav, RefusesUnhandledFormatsWithTheirWarning) {
 		spec.bits = c.bits;
 		testing::internal::CaptureStderr();
 		EXPECT_EQ(rig.playWav(spec), Mixer::kDefaultSoundId) << c.message;
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.message) +
+			"the mixer plays PCM sounds (compression 1) of 1 or 2 channels at 11025, 22050 or 44100 Hz and 8 or 16 bits; "
+			"sox IN.wav -r 22050 -b 16 OUT.wav converts one\n");
 		EXPECT_EQ(rig.pull(8), padded({}, 8)) << c.message;
 	}
 }

@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Translate, testing::Values(
 TEST_F(Geometry, TranslateReadsTheInitialFrameFromTheInitialMotion) {
 	SceneObject &so = obj();
 	so.motionNum = 5;
-	expectCheck([&] { g->getObjectTranslateXPos(0, 0, 5, 0); }, "i >= 0 && i < _sceneObjectMotionsCount");
+	expectCheck([&] { g->getObjectTranslateXPos(0, 0, 5, 0); }, "i >= 0 && i < _sceneObjectMotionsCount",
+		"a motion number reaches past the scene's sprite sets (entry 6 of their 1 motions in all): an object's motions count from 1 within its own sprite set");
 	so.motionNum = 0;
 	so.motionFrameNum = 3;
 	expectCheck([&] { g->getObjectTranslateXPos(0, 0, 5, 0); }, "i >= 0 && i < _sceneObjectFramesCount");

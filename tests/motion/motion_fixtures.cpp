@@ -127,7 +127,7 @@ int MotionTest::shown(int x, int y) {
 	return (int)(stub.currentPicture().pixel(x, y) >> 16);
 }
 
-void MotionTest::expectCheck(const std::function<void()> &f, const char *text) {
+void MotionTest::expectCheck(const std::function<void()> &f, const char *text, const char *detail) {
 	testing::internal::CaptureStderr();
 	const char *failed = nullptr;
 	try {
@@ -138,7 +138,7 @@ void MotionTest::expectCheck(const std::function<void()> &f, const char *text) {
 	const std::string err = testing::internal::GetCapturedStderr();
 	ASSERT_NE(failed, nullptr) << "no check failed, expected " << text;
 	EXPECT_STREQ(failed, text);
-	EXPECT_EQ(err, std::string("ERROR: ") + text + "!\n");
+	EXPECT_EQ(err, std::string("ERROR: ") + text + "!\n" + (detail ? std::string(detail) + "\n" : ""));
 }
 
 std::string MotionTest::traceOf(const std::function<void()> &f) {

@@ -59,8 +59,9 @@ protected:
 	// The palette index the platform's picture shows at (x, y).
 	int shown(int x, int y);
 
-	// Runs f, which must fail the check `text`.
-	void expectCheck(const std::function<void()> &f, const char *text);
+	// Runs f, which must fail the check `text`, followed by the author's
+	// line `detail` when one is given.
+	void expectCheck(const std::function<void()> &f, const char *text, const char *detail = nullptr);
 	// What f writes on stdout with the DBG_GAME channel on.
 	std::string traceOf(const std::function<void()> &f);
 

@@ -110,7 +110,8 @@ TEST_F(Placement, ChangeMotionOfAnObjectInactiveAtTheTickStartDoesNothing) {
 TEST_F(Placement, ChangeMotionOutsideTheTablesIsACheckAndMovesNothing) {
 	SceneObject &so = heroObject();
 	expectCheck([&] { g->changeObjectMotionFrame(hero, guest, false, 1, 9, false, 0, false, 0); },
-		"i >= 0 && i < _sceneObjectMotionsCount");
+		"i >= 0 && i < _sceneObjectMotionsCount",
+		"a motion number reaches past the scene's sprite sets (entry 9 of their 3 motions in all): an object's motions count from 1 within its own sprite set");
 	expectCheck([&] { g->changeObjectMotionFrame(hero, guest, false, 9, 2, false, 0, false, 0); },
 		"i >= 0 && i < _sceneObjectFramesCount");
 	expectCheck([&] { g->changeObjectMotionFrame(hero, 7, true, 1, 1, false, 0, false, 0); },

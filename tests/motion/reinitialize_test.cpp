@@ -168,7 +168,8 @@ TEST_F(Reinitialize, Mode2WithALargeMultiplierStaysInactiveOnMostPasses) {
 TEST_F(Reinitialize, AnInitialMotionOutsideTheTableIsACheckAndTheObjectStaysInactive) {
 	SceneObject &so = inactiveObject(1);
 	so.motionNum = 50;
-	expectCheck([&] { g->reinitializeObject(0); }, "i >= 0 && i < _sceneObjectMotionsCount");
+	expectCheck([&] { g->reinitializeObject(0); }, "i >= 0 && i < _sceneObjectMotionsCount",
+		"a motion number reaches past the scene's sprite sets (entry 51 of their 2 motions in all): an object's motions count from 1 within its own sprite set");
 	EXPECT_EQ(so.state, 0);
 	so.motionNum = (int16)(run - so.motionInit);
 	so.motionFrameNum = 3;

@@ -194,8 +194,8 @@ void OperatorsTest::run() {
 	EXPECT_EQ(g->_varsTable[1], 7) << "the opcode after the operators did not run";
 }
 
-void OperatorsTest::runFailing(const char *check) {
-	EXPECT_EQ(tick(), std::string("ERROR: ") + check + "!\n");
+void OperatorsTest::runFailing(const char *check, const char *detail) {
+	EXPECT_EQ(tick(), std::string("ERROR: ") + check + "!\n" + (detail ? std::string(detail) + "\n" : ""));
 	EXPECT_EQ(g->_varsTable[1], 0) << "A's script went on after the failed check";
 }
 

@@ -69,7 +69,8 @@ protected:
 	// read exactly their operands.
 	void run();
 	// A tick that fails one check, which ends A's script before the marker.
-	void runFailing(const char *check);
+	// detail, when given, is the author's line that must follow the check text.
+	void runFailing(const char *check, const char *detail = nullptr);
 
 	SceneObject &object(int i) { return g->_sceneObjectsTable[i]; }
 	int firstFrame(int motion) const { return g->_sceneObjectMotionsTable[motion].firstFrameIndex; }

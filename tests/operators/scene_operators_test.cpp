@@ -159,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Operators, SavedPlacement, testing::Values(0, 1, 2));
 
 TEST_F(SceneOperators, ASlotOutsideTheTableFailsTheCheck) {
 	sceneWith(" do save_status 200");
-	runFailing("i >= 0 && i < NUM_SCENE_OBJECT_STATUS");
+	runFailing("i >= 0 && i < NUM_SCENE_OBJECT_STATUS",
+		"there is no stored placement 200: the game keeps 200, which scripts count from 0 and a scene file's LoadStatus from 1");
 }
 
 std::vector<uint8> expandedImage(int w, int h, uint8 color) {
@@ -438,14 +439,21 @@ TEST_P(SoundAfterTheEnd, PlaysWhateverThePriorities) {
 
 INSTANTIATE_TEST_SUITE_P(Operators, SoundAfterTheEnd, testing::Values("play_sound 1 9", "play_sound_strict 1 9"));
 
-class SoundIndex : public Sounds, public testing::WithParamInterface<const char *> {};
+struct SoundIndexCase {
+	const char *op;
+	const char *sound;
+};
 
-TEST_P(SoundIndex, OutsideTheTableFailsTheCheck) {
-	soundScene(std::string(" do ") + GetParam());
-	runFailing("num >= 0 && num < _soundBuffersCount");
+class SoundIndex : public Sounds, public testing::WithParamInterface<SoundIndexCase> {};
+
+TEST_P(SoundIndex, OutsideTheTableFailsTheCheckAndSaysWhichSoundOfHowMany) {
+	soundScene(std::string(" do ") + GetParam().op);
+	runFailing("num >= 0 && num < _soundBuffersCount",
+		(std::string("the object A plays sound ") + GetParam().sound +
+			" of its animation anim1.mov, which has 2 sounds (numbered from 1, in the order of its \"sound\" lines)").c_str());
 	EXPECT_EQ(g->_mixerSoundId, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operators, SoundIndex, testing::Values("play_sound 3 0", "play_sound_strict -1 0"));
+INSTANTIATE_TEST_SUITE_P(Operators, SoundIndex, testing::Values(SoundIndexCase{ "play_sound 3 0", "3" }, SoundIndexCase{ "play_sound_strict -1 0", "-1" }));
 
 } // namespace

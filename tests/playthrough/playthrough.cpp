@@ -55,7 +55,7 @@ RgbImage Playthrough::shot(int frame) {
 }
 
 std::string objectState(const std::string &summary, const std::string &name) {
-	const std::regex line("object \\d+ '" + name + "' class '\\w+' (state -?\\d+ x -?\\d+ y -?\\d+) .* (mode \\d+)");
+	const std::regex line("object \\d+ '" + name + "' class '\\w+' (state -?\\d+ (?:x -?\\d+ y -?\\d+|not placed yet)) .* (mode \\d+)");
 	std::smatch m;
 	for (std::sregex_iterator it(summary.begin(), summary.end(), line), end; it != end; ++it) {
 		return (*it)[1].str() + " " + (*it)[2].str();

@@ -70,7 +70,8 @@ TEST_F(Playthrough, TheKeyFromTheGardenOpensTheChestInTheHouse) {
 	EXPECT_EQ(summaryLine(summary, "scene "), "scene '_01.SCN' number 1");
 	// Placed on the doorstep at y 294, then a few steps down while Down was still held.
 	EXPECT_EQ(objectState(summary, "HERO"), "state 1 x 470 y 308 mode 1");
-	EXPECT_EQ(objectState(summary, "KEY"), "state 0 x 300 y 448 mode 0");
+	// Back in the garden the key, taken, is never placed again.
+	EXPECT_EQ(objectState(summary, "KEY"), "state 0 not placed yet mode 0");
 }
 
 // The key in the bag but not chosen there (the bag still has its look

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <strings.h>
@@ -12,6 +15,7 @@
 #include "audio/mixer.h"
 #include "engine/game.h"
 #include "kit/script_asm.h"
+#include "kit/source.h"
 #include "screens/dialogue_local.h"
 #include "script/opcode_layout.h"
 #include "startup/str.h"
@@ -26,8 +30,12 @@ enum {
 	kOpPlaySound = 20000,
 	kOpPlaySoundStrict = 20010,
 	kOpDialogue = 25000,
-	kOpSetMotion = 3500
+	kOpSetMotion = 3500,
+	kOpGotoScene = 30000,
+	kOpGotoSceneKeepBoxes = 30010
 };
+
+const char *const kClosingAnimation = "..\\wgp\\kiss.spr";
 
 // A place whose text is known before the report.
 class FixedPlace : public ReportPlace {
@@ -50,6 +58,12 @@ void report(const std::string &place, const char *msg, ...) {
 	FixedPlace where(place);
 	ReportPlaceScope scope(&where);
 	error("%s", text);
+}
+
+std::string hexOffset(size_t offset) {
+	char text[32];
+	snprintf(text, sizeof(text), "0x%zx", offset);
+	return text;
 }
 
 std::string upper(std::string s) {
@@ -174,6 +188,191 @@ DataText readDataText(Game &g, const std::string &name) {
 	return text;
 }
 
+// The last part of a data name ("..\\mov\\hero.mov" gives "hero.mov").
+std::string baseNameOf(const std::string &name) {
+	const size_t cut = name.find_last_of("\\/");
+	return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+std::string withoutSuffix(const std::string &name) {
+	const size_t dot = name.rfind('.');
+	return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The sources of the compiled files, read back as qxkit build reads them, so
+// that a report names the author's file and line rather than a compiled
+// file's byte. A file with no source in the folders (or one that does not
+// read) keeps the place in the compiled file.
+class SourceMap {
+public:
+	// A source of one folder may name files of the same folder of the others,
+	// as in qxkit build (its own sources and the generated ones).
+	explicit SourceMap(const std::vector<std::string> &dirs) : _dirs(dirs) {
+		for (const std::string &from : dirs) {
+			for (const std::string &to : dirs) {
+				if (from != to) {
+					_fallbacks.emplace_back(new SourceFolderFallback(from + "/animations", to + "/animations"));
+				}
+			}
+		}
+	}
+
+	// "FILE:LINE" of a script offset of the animation of that data name; empty when unknown.
+	std::string scriptPlace(const std::string &dataName, size_t offset) {
+		const Animation *a = animation(dataName);
+		const int line = a ? scriptLineOf(a->scriptLines, offset) : 0;
+		return line ? a->scriptFile + ":" + std::to_string(line) : "";
+	}
+
+	// "FILE:LINE" of an object's "object" line in its animation's source; empty when unknown.
+	std::string objectPlace(const std::string &dataName, const std::string &object) {
+		const Animation *a = animation(dataName);
+		for (size_t i = 0; a && i < a->objects.size() && i < a->objectLines.size(); ++i) {
+			if (a->objects[i].name == object) {
+				return _animationFiles[dataName] + ":" + std::to_string(a->objectLines[i]);
+			}
+		}
+		return "";
+	}
+
+	// "FILE:LINE" of the "sound" line of a sound (from 0) of that animation; empty when unknown.
+	std::string soundPlace(const std::string &dataName, int sound) {
+		const Animation *a = animation(dataName);
+		if (!a || sound < 0 || sound >= (int)a->soundLines.size()) {
+			return "";
+		}
+		return _animationFiles[dataName] + ":" + std::to_string(a->soundLines[sound]);
+	}
+
+	// "FILE:LINE: motion M frame F" (from 1) of a frame of the sprite set of that
+	// animation; motion and frame are counted from 0. Empty when unknown.
+	std::string framePlace(const std::string &dataName, int motion, int frame) {
+		const SpriteSet *set = spriteSetOf(dataName);
+		if (!set || motion < 0 || motion >= (int)set->motions.size() || frame < 0 ||
+			frame >= (int)set->motions[motion].frames.size()) {
+			return "";
+		}
+		return _spriteFiles[dataName] + ":" + std::to_string(set->motions[motion].frames[frame].sourceLine) + ": motion " +
+			std::to_string(motion + 1) + " frame " + std::to_string(frame + 1);
+	}
+
+private:
+	// The file of that name, its letters' case aside, in a folder of some source folder.
+	std::string find(const std::string &folder, const std::string &fileName) const {
+		for (const std::string &dir : _dirs) {
+			std::error_code ec;
+			for (std::filesystem::directory_iterator it(dir + "/" + folder, ec), end; !ec && it != end; it.increment(ec)) {
+				if (strcasecmp(it->path().filename().string().c_str(), fileName.c_str()) == 0) {
+					return it->path().string();
+				}
+			}
+		}
+		return "";
+	}
+
+	// The source of that data name, read once by `load` from the path `pathOf`
+	// gives; null when there is no such file or it does not read (qxkit
+	// build reports that).
+	template <typename T, typename PathOf, typename Load>
+	const T *cached(std::map<std::string, std::unique_ptr<T>> &cache, std::map<std::string, std::string> &files,
+		const std::string &dataName, PathOf pathOf, Load load) {
+		auto it = cache.find(dataName);
+		if (it != cache.end()) {
+			return it->second.get();
+		}
+		std::unique_ptr<T> &source = cache[dataName];
+		const std::string path = pathOf();
+		if (!path.empty()) {
+			try {
+				source.reset(new T(load(path)));
+				files[dataName] = path;
+			} catch (const std::exception &) {
+			}
+		}
+		return source.get();
+	}
+
+	const Animation *animation(const std::string &dataName) {
+		return cached(_animations, _animationFiles, dataName,
+			[&] { return find("animations", withoutSuffix(baseNameOf(dataName)) + ".mov.txt"); },
+			[](const std::string &path) { return loadAnimationSource(path); });
+	}
+
+	const SpriteSet *spriteSetOf(const std::string &dataName) {
+		return cached(_spriteSets, _spriteFiles, dataName,
+			[&] {
+				const Animation *a = animation(dataName);
+				return a ? find("animations", withoutSuffix(baseNameOf(a->sprName)) + ".spr.txt") : std::string();
+			},
+			[](const std::string &path) { return loadSpriteSource(path); });
+	}
+
+	std::vector<std::string> _dirs;
+	std::vector<std::unique_ptr<SourceFolderFallback>> _fallbacks;
+	// By data name; a null entry is a name already looked for in vain.
+	std::map<std::string, std::unique_ptr<Animation>> _animations;
+	std::map<std::string, std::unique_ptr<SpriteSet>> _spriteSets;
+	std::map<std::string, std::string> _animationFiles, _spriteFiles;
+};
+
+// A number written with a leading 0 ("040") is read as octal by the scene
+// parser, without a word; "08" and "09" are not octal and are reported by it.
+void checkOctalNumbers(const DataText &text) {
+	for (size_t i = 0; i < text.lines.size(); ++i) {
+		const std::string &line = text.lines[i];
+		const size_t comment = line.find("//");
+		const size_t end = comment == std::string::npos ? line.size() : comment;
+		for (size_t k = 0; k < end; ++k) {
+			const bool starts = line[k] == '0' && k + 1 < end && isdigit((unsigned char)line[k + 1]) &&
+				(k == 0 || strchr(" \t(,[-+", line[k - 1]));
+			if (!starts) {
+				continue;
+			}
+			size_t e = k;
+			bool octal = true;
+			while (e < end && isdigit((unsigned char)line[e])) {
+				octal = octal && line[e] < '8';
+				++e;
+			}
+			const std::string number = line.substr(k, e - k);
+			if (octal && (e == end || strchr(" \t,)]", line[e]))) {
+				const long value = strtol(number.c_str(), 0, 8);
+				size_t digits = number.find_first_not_of('0');
+				report(text.name + ":" + std::to_string(i + 1) + ": near \"" + number + "\"",
+					"Number %s begins with 0 and is read as an octal number, %ld: write %s for the decimal number", number.c_str(), value,
+					digits == std::string::npos ? "0" : number.substr(digits).c_str());
+			}
+			k = e;
+		}
+	}
+}
+
+// The dialogue font has a glyph for each byte, in Windows-1252; a text saved
+// in UTF-8 shows two or three glyphs for each letter outside ASCII.
+void checkTextEncoding(const DataText &text) {
+	const std::string &b = text.bytes;
+	int line = 1;
+	for (size_t i = 0; i < b.size(); ++i) {
+		const uint8_t c = (uint8_t)b[i];
+		line += c == '\n';
+		const size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+		if (length == 0 || i + length > b.size()) {
+			continue;
+		}
+		bool sequence = true;
+		for (size_t k = 1; k < length; ++k) {
+			sequence = sequence && ((uint8_t)b[i + k] & 0xC0) == 0x80;
+		}
+		if (sequence) {
+			report(text.name + ":" + std::to_string(line) + ": near \"" + b.substr(i, length) + "\"",
+				"Text in UTF-8: the dialogue font shows each byte as one character of Windows-1252, so \"%s\" shows as %d characters; "
+				"save the file in Windows-1252 (iconv -f UTF-8 -t WINDOWS-1252)",
+				b.substr(i, length).c_str(), (int)length);
+			return;
+		}
+	}
+}
+
 // A line end the engine does not see makes it read on to the next CR LF.
 void checkLineEnds(const DataText &text) {
 	int line = 1;
@@ -226,11 +425,13 @@ struct AnimationUse {
 	int soundsCount = 0;
 	// The objects of every scene that loads it.
 	std::set<std::string> sceneObjects;
+	// The exit numbers of every scene that loads it.
+	std::set<int> exits;
 };
 
 class GameCheck {
 public:
-	GameCheck(const std::string &dataDir, const std::string &musicDir);
+	GameCheck(const std::string &dataDir, const std::string &musicDir, const std::vector<std::string> &sourceDirs);
 	~GameCheck();
 	void run();
 
@@ -245,7 +446,11 @@ private:
 	void checkSound(const std::string &place, const char *name);
 	void checkMusic(const DataText &text);
 	void checkPalette();
+	void checkPictureSize(const DataText &text);
+	void checkFilms();
 	void gatherAnimations();
+	// The source place of a script offset, else the offset in the compiled file.
+	std::string scriptPlace(const std::string &animation, size_t offset);
 	void checkScripts();
 	void checkDialogueLayout(const DataText &text);
 	int dialogueFrameWidth(const std::string &dialogue);
@@ -263,12 +468,14 @@ private:
 	std::set<std::string> _checkedDialogues;
 	std::map<std::string, AnimationUse> _animations;
 	int _frameWidth = -1;
+	bool _closingAnimationChecked = false;
+	SourceMap _sources;
 };
 
 // Without a music directory the data directory stands in: it holds no
 // tracks, and checkMusic looks at none.
-GameCheck::GameCheck(const std::string &dataDir, const std::string &musicDir)
-	: _musicDir(musicDir), _dataPath(dataDir), _musicPath(musicDir.empty() ? dataDir : musicDir), _g(0) {
+GameCheck::GameCheck(const std::string &dataDir, const std::string &musicDir, const std::vector<std::string> &sourceDirs)
+	: _musicDir(musicDir), _dataPath(dataDir), _musicPath(musicDir.empty() ? dataDir : musicDir), _g(0), _sources(sourceDirs) {
 	_stub.init("qxkit check", kGameScreenWidth, kGameScreenHeight);
 	_g = new Game(&_stub, _dataPath.c_str(), _dataPath.c_str(), _musicPath.c_str());
 }
@@ -296,6 +503,7 @@ void GameCheck::run() {
 			checkScene(_queue[i]);
 		}
 		checkScripts();
+		checkFilms();
 	} catch (const CheckFailure &) {
 		// Reported, and nothing further can be loaded.
 	}
@@ -306,19 +514,27 @@ void GameCheck::checkScene(const std::string &name) {
 	Game &g = *_g;
 	const DataText text = readDataText(g, name);
 	checkLineEnds(text);
+	checkOctalNumbers(text);
 	g.restart();
 	g._switchScene = false;
 	snprintf(g._tempTextBuffer, sizeof(g._tempTextBuffer), "%s", name.c_str());
+	bool loaded = true;
 	try {
 		g.switchToPendingScene();
 	} catch (const CheckFailure &) {
-		// Reported; what the scene had loaded by then is looked at all the same.
+		// Reported; what the scene had loaded by then is looked at all the same,
+		// but not what the failure left out (its objects, its picture): those
+		// reports would only follow from the one given.
+		loaded = false;
 	}
 	checkExits(text);
-	checkObjects(text);
+	if (loaded) {
+		checkObjects(text);
+		checkPictureSize(text);
+		checkPalette();
+	}
 	checkSounds();
 	checkMusic(text);
-	checkPalette();
 	gatherAnimations();
 }
 
@@ -356,6 +572,9 @@ void GameCheck::checkObjects(const DataText &text) {
 		const SceneAnimation &sa = g._animationsTable[g._sceneObjectMotionsTable[so.motionInit].animNum];
 		std::string place = text.placeOfProperty(so.name, "Move", "Cel");
 		if (place.empty()) {
+			place = _sources.objectPlace(sa.name, so.name);
+		}
+		if (place.empty()) {
 			place = std::string(sa.name) + ": object " + so.name;
 		}
 		const int motionsLeft = sa.firstMotionIndex + sa.motionsCount - so.motionInit;
@@ -392,8 +611,11 @@ void GameCheck::checkObjects(const DataText &text) {
 			for (int f = 0; f < m.count; ++f) {
 				const int next = g._sceneObjectFramesTable[m.firstFrameIndex + f].hdr.num;
 				if (next < 0 || next >= m.count) {
-					report(std::string(sa.name) + ": its sprite set, motion " + std::to_string(k + 1),
-						"Frame %d is followed by frame %d of a motion of %d frames", f + 1, next + 1, m.count);
+					std::string place = _sources.framePlace(sa.name, k, f);
+					if (place.empty()) {
+						place = std::string(sa.name) + ": its sprite set, motion " + std::to_string(k + 1);
+					}
+					report(place, "Frame %d is followed by frame %d of a motion of %d frames", f + 1, next + 1, m.count);
 				}
 			}
 		}
@@ -427,7 +649,8 @@ void GameCheck::checkSounds() {
 		const SceneAnimation &sa = g._animationsTable[a];
 		for (int k = 0; k < sa.soundBuffersCount; ++k) {
 			const char *name = g._soundBuffersTable[sa.firstSoundBufferIndex + k].filename;
-			checkSound(std::string(sa.name) + ": sound " + std::to_string(k + 1), name);
+			const std::string place = _sources.soundPlace(sa.name, k);
+			checkSound(place.empty() ? std::string(sa.name) + ": sound " + std::to_string(k + 1) : place, name);
 		}
 	}
 }
@@ -494,7 +717,10 @@ void GameCheck::checkPalette() {
 					const uint8 *entry = palette + 4 * c;
 					if (c != 0 && !usedByPicture[c] && entry[0] == 0 && entry[1] == 0 && entry[2] == 0) {
 						if (first.empty()) {
-							first = "motion " + std::to_string(k + 1) + " frame " + std::to_string(f + 1);
+							first = _sources.framePlace(sa.name, k, f);
+						}
+						if (first.empty()) {
+							first = std::string(sa.name) + ": its sprite set, motion " + std::to_string(k + 1) + " frame " + std::to_string(f + 1);
 						}
 						lacking.insert(c);
 					}
@@ -506,7 +732,7 @@ void GameCheck::checkPalette() {
 			for (int c : lacking) {
 				list += (list.empty() ? "" : ", ") + std::to_string(c);
 			}
-			report(std::string(sa.name) + ": its sprite set, " + first,
+			report(first,
 				"Frames use palette indexes %s, which the picture '%s' leaves black and never uses", list.c_str(), g._currentSceneWgp);
 		}
 	}
@@ -531,13 +757,54 @@ void GameCheck::gatherAnimations() {
 		for (int i = 0; i < g._sceneObjectsCount; ++i) {
 			use.sceneObjects.insert(g._sceneObjectsTable[i].name);
 		}
+		for (int i = 0; i < g._sceneConditionsCount; ++i) {
+			use.exits.insert(g._nextScenesTable[i].num);
+		}
 	}
 }
 
-std::string hexOffset(size_t offset) {
-	char text[32];
-	snprintf(text, sizeof(text), "0x%zx", offset);
-	return text;
+std::string GameCheck::scriptPlace(const std::string &animation, size_t offset) {
+	const std::string place = _sources.scriptPlace(animation, offset);
+	return place.empty() ? animation + ": script, byte " + hexOffset(offset) : place;
+}
+
+// The engine reads a picture of any size into the top-left corner of the
+// screen; the rest keeps what the previous scene drew there.
+void GameCheck::checkPictureSize(const DataText &text) {
+	const Game &g = *_g;
+	if (!g._bitmapBuffer1.bits || g._currentSceneWgp[0] == 0) {
+		return;
+	}
+	const int w = g._bitmapBuffer1.w + 1, h = g._bitmapBuffer1.h + 1;
+	if (w != kGameScreenWidth || h != kGameScreenHeight) {
+		report(text.placeOf(g._currentSceneWgp, "Screen"),
+			"Picture '%s' is %dx%d: a scene's picture is %dx%d, and the part of the screen it leaves keeps the previous scene's pixels",
+			g._currentSceneWgp, w, h, kGameScreenWidth, kGameScreenHeight);
+	}
+}
+
+// Films are played by these exact names only; any other is never shown.
+void GameCheck::checkFilms() {
+	static const char *const kPlayed[] = { "LOGO.AVI", "INTRO.AVI", "FINAL.AVI" };
+	std::error_code ec;
+	std::vector<std::string> names;
+	for (std::filesystem::directory_iterator it(_dataPath + "/DATA", ec), end; !ec && it != end; it.increment(ec)) {
+		names.push_back(it->path().filename().string());
+	}
+	std::sort(names.begin(), names.end());
+	for (const std::string &name : names) {
+		if (!stringEndsWith(upper(name).c_str(), ".AVI")) {
+			continue;
+		}
+		bool played = false;
+		for (const char *p : kPlayed) {
+			played = played || name == p;
+		}
+		if (!played) {
+			report("DATA/" + name, "Film 'DATA/%s' is never played: the engine plays DATA/LOGO.AVI and DATA/INTRO.AVI when the game "
+				"starts and DATA/FINAL.AVI at its end, by these names in capitals (a source films/logo.mp4 makes DATA/LOGO.AVI)", name.c_str());
+		}
+	}
 }
 
 void GameCheck::checkScripts() {
@@ -552,7 +819,7 @@ void GameCheck::checkScripts() {
 		std::vector<std::string> dialogue;
 		bool ofSelf = false;
 		for (const ScriptOperandRef &r : refs) {
-			const std::string place = a.name + ": script, byte " + hexOffset(r.offset);
+			const std::string place = scriptPlace(a.name, r.offset);
 			const ScriptOpcodeLayout *layout = r.condition ? ScriptOpcodeLayouts::findCondition(r.opcode) : ScriptOpcodeLayouts::findOperator(r.opcode);
 			const bool isObject = layout && layout->operands[r.operandIndex] == kOperandObject;
 			if (isObject && r.isText && !a.sceneObjects.count(r.text)) {
@@ -578,6 +845,10 @@ void GameCheck::checkScripts() {
 			}
 			if (!r.condition && r.opcode == kOpSetMotion && r.operandIndex == 1 && ofSelf && (r.value < 1 || r.value > a.motionsCount)) {
 				report(place, "motion %d of a sprite set of %d motions", r.value, a.motionsCount);
+			}
+			if (!r.condition && (r.opcode == kOpGotoScene || r.opcode == kOpGotoSceneKeepBoxes) && !r.isText && !a.exits.count(r.value)) {
+				report(place, "Exit %d is in the Scene section of none of the scenes that load %s: the scene never changes there, "
+					"and the statement goes on as if the exit were taken", r.value, a.name.c_str());
 			}
 			if (!r.condition && r.opcode == kOpDialogue) {
 				dialogue.push_back(r.text);
@@ -606,8 +877,22 @@ void GameCheck::checkDialogue(const std::string &place, const std::vector<std::s
 	const DataText text = readDataText(g, file);
 	if (first) {
 		checkLineEnds(text);
+		checkTextEncoding(text);
+	}
+	// Every dialogue loads the closing animation when it starts, whether or
+	// not a line ends with it.
+	if (!_closingAnimationChecked) {
+		_closingAnimationChecked = true;
+		if (!g._fs.existFile(kClosingAnimation)) {
+			report(place, "Unable to open '%s': every dialogue loads this closing animation when it starts (build it from dialogue/kiss.spr.txt)",
+				kClosingAnimation);
+		}
 	}
 	g._scriptDialogId = id.c_str();
+	// What the dialogue's own parse does not place (the lines of the step,
+	// set up after it) is named at the step's first line.
+	FixedPlace where(text.placeOf(id));
+	ReportPlaceScope scope(&where);
 	try {
 		g.loadDialogueData(file.c_str());
 	} catch (const CheckFailure &) {
@@ -694,12 +979,12 @@ void GameCheck::checkDialogueLayout(const DataText &text) {
 
 } // namespace
 
-int checkGame(const std::string &dataDir, const std::string &musicDir) {
+int checkGame(const std::string &dataDir, const std::string &musicDir, const std::vector<std::string> &sourceDirs) {
 	const uint32 before = reportCount();
 	const uint16 mask = g_debugMask;
 	g_debugMask = 0;
 	{
-		GameCheck check(dataDir, musicDir);
+		GameCheck check(dataDir, musicDir, sourceDirs);
 		check.run();
 	}
 	g_debugMask = mask;

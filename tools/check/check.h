@@ -4,6 +4,7 @@
 #define QX_KIT_CHECK_H
 
 #include <string>
+#include <vector>
 
 namespace kit {
 
@@ -11,8 +12,11 @@ namespace kit {
 // loads them, and reports every problem on standard error as the engine
 // does: its message, then the place (a file and its line, or a file and what
 // inside it). musicDir may be empty: the music tracks are then not looked at.
-// Returns the number of problems reported.
-int checkGame(const std::string &dataDir, const std::string &musicDir);
+// sourceDirs, folders of sources as qxkit build reads them, let the reports on
+// scripts, animations and sprite sets name the source file and line, where
+// a compiled file has a source there; without them, the place is in the
+// compiled file. Returns the number of problems reported.
+int checkGame(const std::string &dataDir, const std::string &musicDir, const std::vector<std::string> &sourceDirs = {});
 
 } // namespace kit
 

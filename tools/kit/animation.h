@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/script_asm.h"
+
 namespace kit {
 
 enum {
@@ -84,6 +86,12 @@ struct Animation {
 	// the script, for layouts the fields above do not cover.
 	std::vector<std::vector<uint8_t>> rawSections;
 	std::vector<uint8_t> script;           // the object script bytecode
+	// Read from a source: the file of the script and its lines, and the line
+	// of each object's "object" line and of each "sound" line, in their order.
+	std::string scriptFile;
+	std::vector<ScriptLineMark> scriptLines;
+	std::vector<int> objectLines;
+	std::vector<int> soundLines;
 };
 
 // Sections in the order sounds, boxes, objects, motion offset, raw sections,

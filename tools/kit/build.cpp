@@ -25,6 +25,11 @@ namespace kit {
 
 namespace {
 
+// How far a frame's colour may be from the nearest of its picture's palette
+// (sum of squared differences) for qxkit build to map it: 24 levels in each
+// component, past what an author's re-saved PNG shifts, short of another colour.
+const int kFarthestMappedColor = 3 * 24 * 24;
+
 void writeOutput(const std::string &path, const std::vector<uint8_t> &bytes) {
 	std::string err;
 	if (!saveBytes(path, bytes, &err)) {
@@ -219,6 +224,13 @@ private:
 		return isFile(own) ? own : isFile(generated) ? generated : "";
 	}
 
+	// As findSource, for a look at a source: a name in both trees is reported
+	// when the source itself is built.
+	std::string anySource(const std::string &rel) const {
+		const std::string own = _srcDir + "/" + rel;
+		return isFile(own) ? own : isFile(_genDir + "/" + rel) ? _genDir + "/" + rel : "";
+	}
+
 	void buildFolder(const std::string &folder) {
 		bool strict = false;
 		for (const char *f : kStrictFolders) {
@@ -244,13 +256,120 @@ private:
 				outName = name.substr(0, name.size() - strlen(rule->suffix)) + rule->outSuffix;
 			}
 			attempt([&] {
-				rule->build(src, _dataDir + "/" + rule->outDir + "/" + outName);
+				const std::string out = _dataDir + "/" + rule->outDir + "/" + outName;
+				if (rule->build == buildSpr && folder == "animations") {
+					buildSpriteSet(name, src, out);
+					return;
+				}
+				rule->build(src, out);
 				if (rule->warnings) {
 					const std::vector<std::string> w = rule->warnings(src);
 					_result.warnings.insert(_result.warnings.end(), w.begin(), w.end());
 				}
 			});
 		}
+	}
+
+	// A sprite set is drawn in the palette of the picture its animations name:
+	// frame PNG files are mapped onto it, as qxkit spr --palette does, and
+	// refused where a colour has nothing near there. Sets whose animations
+	// name pictures of other palettes, or none the build has, stay as drawn.
+	void buildSpriteSet(const std::string &name, const std::string &src, const std::string &out) {
+		const std::string picture = pictureOfSpriteSet(name);
+		if (picture.empty()) {
+			buildSpr(src, out);
+			return;
+		}
+		TargetPalette target;
+		target.name = picture;
+		const Picture pic = readPng(picture);
+		std::copy(pic.palette, pic.palette + 256, target.palette);
+		target.farthest = kFarthestMappedColor;
+		buildSprInPalette(src, out, &target);
+		_result.warnings.insert(_result.warnings.end(), target.notes.begin(), target.notes.end());
+	}
+
+	// The picture source ("pictures/room.png") of the one palette the
+	// animations naming the set (NAME.spr.txt) are drawn on; empty when they
+	// name none or pictures of different palettes.
+	std::string pictureOfSpriteSet(const std::string &name) {
+		const std::string spr = lowerCase(name.substr(0, name.size() - strlen(".spr.txt")) + ".spr");
+		std::string found;
+		const Color *palette = nullptr;
+		Picture first;
+		for (const std::string &movName : entriesOfBoth(_srcDir + "/animations", _genDir + "/animations", false)) {
+			if (!hasSuffix(movName, ".mov.txt")) {
+				continue;
+			}
+			std::string sprName, wgpName;
+			if (!readAnimationNames(anySource("animations/" + movName), sprName, wgpName) || lowerCase(sprName) != spr) {
+				continue;
+			}
+			const std::string picture = pictureSource(wgpName);
+			if (picture.empty()) {
+				return "";
+			}
+			try {
+				const Picture pic = readPng(picture);
+				if (palette && !std::equal(pic.palette, pic.palette + 256, palette, [](Color a, Color b) {
+						return a.r == b.r && a.g == b.g && a.b == b.b;
+					})) {
+					return "";
+				}
+				if (!palette) {
+					first = pic;
+					palette = first.palette;
+					found = picture;
+				}
+			} catch (const KitError &) {
+				return "";
+			}
+		}
+		return found;
+	}
+
+	// The "spr" and "wgp" names of an animation source, read without building it.
+	static bool readAnimationNames(const std::string &path, std::string &sprName, std::string &wgpName) {
+		if (path.empty()) {
+			return false;
+		}
+		const std::vector<uint8_t> bytes = readFileBytes(path);
+		std::string line;
+		for (size_t i = 0; i <= bytes.size(); ++i) {
+			const char c = i < bytes.size() ? (char)bytes[i] : '\n';
+			if (c != '\n') {
+				line += c;
+				continue;
+			}
+			char key[16], value[256];
+			if (sscanf(line.c_str(), " %15s %255s", key, value) == 2) {
+				if (strcmp(key, "spr") == 0) {
+					sprName = value;
+				} else if (strcmp(key, "wgp") == 0) {
+					wgpName = value;
+				}
+			}
+			line.clear();
+		}
+		return !sprName.empty() && !wgpName.empty();
+	}
+
+	// The picture source a data name ("..\wgp\room.wgp") is built from; empty when there is none.
+	std::string pictureSource(const std::string &wgpName) {
+		const size_t cut = wgpName.find_last_of("\\/");
+		const std::string base = lowerCase(cut == std::string::npos ? wgpName : wgpName.substr(cut + 1));
+		const size_t dot = base.rfind('.');
+		if (dot == std::string::npos) {
+			return "";
+		}
+		const std::string stem = base.substr(0, dot), ext = base.substr(dot);
+		const std::string wanted = ext == ".bmp" ? stem + ".bmp.png" : ext == ".wgp" ? stem + ".png" : "";
+		for (const std::string &n : entriesOfBoth(_srcDir + "/pictures", _genDir + "/pictures", false)) {
+			if (!wanted.empty() && lowerCase(n) == wanted) {
+				return anySource("pictures/" + n);
+			}
+		}
+		return "";
 	}
 
 	static const BuildRule *findRule(const std::string &folder, const std::string &name) {
@@ -344,7 +463,7 @@ void buildSpr(const std::string &source, const std::string &out) {
 
 void buildSprInPalette(const std::string &source, const std::string &out, TargetPalette *target) {
 	const SpriteSet set = loadSpriteSource(source, target);
-	refuseProblems(spriteSetProblems(set), source);
+	refuseProblems(spriteSetProblems(set, source), source);
 	writeOutput(out, writeSpr(set));
 }
 

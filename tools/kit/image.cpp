@@ -28,12 +28,16 @@ bool sameColor(Color a, Color b) {
 
 } // namespace
 
+int colorDistance(Color a, Color b) {
+	const int dr = (int)a.r - b.r, dg = (int)a.g - b.g, db = (int)a.b - b.b;
+	return dr * dr + dg * dg + db * db;
+}
+
 uint8_t nearestColor(const Color palette[256], Color c) {
 	int best = 1;
-	long bestDistance = -1;
+	int bestDistance = -1;
 	for (int i = 1; i < 256; ++i) {
-		const long dr = (long)palette[i].r - c.r, dg = (long)palette[i].g - c.g, db = (long)palette[i].b - c.b;
-		const long d = dr * dr + dg * dg + db * db;
+		const int d = colorDistance(palette[i], c);
 		if (bestDistance < 0 || d < bestDistance) {
 			best = i;
 			bestDistance = d;
@@ -58,6 +62,11 @@ PaletteMapping mapOntoPalette(Picture &pic, const Color palette[256]) {
 		++result.changedIndexes;
 		if (!sameColor(palette[to[i]], pic.palette[i])) {
 			++result.inexactColors;
+			const int d = colorDistance(palette[to[i]], pic.palette[i]);
+			if (d > result.worstDistance) {
+				result.worstDistance = d;
+				result.worstColor = pic.palette[i];
+			}
 		}
 	}
 	for (uint8_t &px : pic.pixels) {

@@ -66,7 +66,13 @@ uint8_t nearestColor(const Color palette[256], Color c);
 struct PaletteMapping {
 	int changedIndexes = 0; // used indexes whose colour the other palette has elsewhere or not at all
 	int inexactColors = 0;  // of those, colours the other palette lacks
+	// The colour farthest from the one it became (sum of squared differences).
+	int worstDistance = 0;
+	Color worstColor = {};
 };
+
+// The sum of the squared differences of two colours' components.
+int colorDistance(Color a, Color b);
 
 // Re-indexes pic's pixels so that, looked up in `palette`, each shows its
 // own colour as nearly as it can; index 0 stays 0 (transparent).

@@ -194,9 +194,11 @@ std::vector<Token> tokenizeLine(const std::string &line) {
 
 class ScriptAssembler {
 public:
+	explicit ScriptAssembler(int firstLine) : _line(firstLine) {}
 	void assemble(const std::string &source);
 	int line() const { return _line; }
 	const std::vector<uint8_t> &bytes() const { return _bytes; }
+	const std::vector<ScriptLineMark> &marks() const { return _marks; }
 
 private:
 	void assembleLine(const std::vector<Token> &tokens);
@@ -228,7 +230,8 @@ private:
 	}
 
 	std::vector<uint8_t> _bytes;
-	int _line = 0;
+	std::vector<ScriptLineMark> _marks;
+	int _line;
 	bool _inStatement = false;
 	bool _inOperators = false;
 	size_t _statementStart = 0;
@@ -249,6 +252,7 @@ void ScriptAssembler::assemble(const std::string &source) {
 		++_line;
 		const std::vector<Token> tokens = tokenizeLine(source.substr(start, end - start));
 		if (!tokens.empty()) {
+			_marks.push_back(ScriptLineMark{ _bytes.size(), _line });
 			assembleLine(tokens);
 			// Counting the conditions' terminator before it is written puts an
 			// overflow on the line that causes it.
@@ -872,8 +876,9 @@ void ScriptDisassembler::disassemblePosition() {
 
 } // namespace
 
-bool assembleScript(const std::string &source, const std::string &fileName, std::vector<uint8_t> &out, std::string &err) {
-	ScriptAssembler assembler;
+bool assembleScript(const std::string &source, const std::string &fileName, std::vector<uint8_t> &out, std::string &err,
+	std::vector<ScriptLineMark> *marks, int firstLine) {
+	ScriptAssembler assembler(firstLine);
 	try {
 		assembler.assemble(source);
 	} catch (const SourceError &e) {
@@ -881,7 +886,21 @@ bool assembleScript(const std::string &source, const std::string &fileName, std:
 		return false;
 	}
 	out = assembler.bytes();
+	if (marks) {
+		*marks = assembler.marks();
+	}
 	return true;
+}
+
+int scriptLineOf(const std::vector<ScriptLineMark> &marks, size_t offset) {
+	int line = 0;
+	for (const ScriptLineMark &m : marks) {
+		if (m.offset > offset) {
+			break;
+		}
+		line = m.line;
+	}
+	return line;
 }
 
 bool scriptOperands(const uint8_t *data, size_t size, std::vector<ScriptOperandRef> &out, std::string &err) {

@@ -28,9 +28,22 @@
 
 namespace kit {
 
+// Where the bytes of one source line begin in a block.
+struct ScriptLineMark {
+	size_t offset;
+	int line; // counted from 1, plus the firstLine given to assembleScript
+};
+
 // Builds a script block. On failure returns false, leaves out untouched, and err
-// holds "<fileName>:<line>: <what was expected>".
-bool assembleScript(const std::string &source, const std::string &fileName, std::vector<uint8_t> &out, std::string &err);
+// holds "<fileName>:<line>: <what was expected>". Lines count from firstLine + 1,
+// for a script that begins inside a larger file. marks, when given, receives
+// a mark for every line that writes bytes, in block order: the line of any
+// offset is the one of the last mark at or before it.
+bool assembleScript(const std::string &source, const std::string &fileName, std::vector<uint8_t> &out, std::string &err,
+	std::vector<ScriptLineMark> *marks = nullptr, int firstLine = 0);
+
+// The source line of a block offset by those marks; 0 when none is known.
+int scriptLineOf(const std::vector<ScriptLineMark> &marks, size_t offset);
 
 // Writes a block as text that assembleScript turns back into the same bytes.
 // On invalid bytes returns false, leaves out untouched, and err holds

@@ -156,6 +156,12 @@ public:
 			}
 			Picture pic = readPng(sourceFilePath(spec, _baseDir));
 			const PaletteMapping m = mapOntoPalette(pic, _target->palette);
+			if (_target->farthest >= 0 && m.worstDistance > _target->farthest) {
+				const Color c = m.worstColor;
+				throw KitError("'" + spec + "' has the colour (" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
+					"), which the palette of '" + _target->name + "', the picture it is drawn on, has nothing near: draw the frame in "
+					"that picture's colours, or give the picture this colour");
+			}
 			if (m.changedIndexes != 0) {
 				std::string note = _fileName + ":" + std::to_string(_current) + ": '" + spec + "' is drawn in the palette of '" +
 					_target->name + "': " + std::to_string(m.changedIndexes) + (m.changedIndexes == 1 ? " colour" : " colours") +
@@ -181,10 +187,11 @@ public:
 		}
 	}
 
-	std::vector<uint8_t> assemble(const std::string &text, const std::string &name) const {
+	std::vector<uint8_t> assemble(const std::string &text, const std::string &name, std::vector<ScriptLineMark> *marks,
+		int firstLine = 0) const {
 		std::vector<uint8_t> bytes;
 		std::string err;
-		if (!assembleScript(text, name, bytes, err)) {
+		if (!assembleScript(text, name, bytes, err, marks, firstLine)) {
 			fail("script: " + err);
 		}
 		return bytes;
@@ -215,8 +222,9 @@ struct PendingFrame {
 };
 
 // A successor left out is the following frame, and the last loops to the first.
-void closeMotion(std::vector<PendingFrame> &pending, SpriteSet &set) {
+void closeMotion(std::vector<PendingFrame> &pending, int motionLine, SpriteSet &set) {
 	Motion m;
+	m.sourceLine = motionLine;
 	for (size_t i = 0; i < pending.size(); ++i) {
 		Frame f = pending[i].frame;
 		if (!pending[i].hasNext) {
@@ -353,7 +361,7 @@ SpriteSet parseSpriteSource(const std::string &text, const std::string &fileName
 				if (pending.empty()) {
 					p.failAt(motionLine, "this motion has no frames");
 				}
-				closeMotion(pending, set);
+				closeMotion(pending, motionLine, set);
 			}
 			inMotion = true;
 			motionLine = p.line();
@@ -382,6 +390,7 @@ SpriteSet parseSpriteSource(const std::string &text, const std::string &fileName
 				f.frame.image = img;
 				f.frame.xPos = p.signedWord(t[anchorAt], "xPos");
 				f.frame.yPos = p.signedWord(t[anchorAt + 1], "yPos");
+				f.frame.sourceLine = p.line();
 				if (t.size() > anchorAt + 2) {
 					f.frame.nextFrame = p.signedWord(t[anchorAt + 2], "next frame");
 					f.hasNext = true;
@@ -396,7 +405,7 @@ SpriteSet parseSpriteSource(const std::string &text, const std::string &fileName
 		if (pending.empty()) {
 			p.failAt(motionLine, "this motion has no frames");
 		}
-		closeMotion(pending, set);
+		closeMotion(pending, motionLine, set);
 	}
 	return set;
 }
@@ -432,6 +441,7 @@ Animation parseAnimationSource(const std::string &text, const std::string &fileN
 		} else if (key == "sound") {
 			p.expectArgs(t, 1, 1, "sound NAME");
 			anim.sounds.push_back(t[1]);
+			anim.soundLines.push_back(p.line());
 		} else if (key == "box") {
 			p.expectArgs(t, 6, 6, "box SET STATE X1 Y1 X2 Y2");
 			MovBox b;
@@ -451,6 +461,7 @@ Animation parseAnimationSource(const std::string &text, const std::string &fileN
 			obj = &anim.objects.back();
 			obj->name = t[1];
 			objectLine = p.line();
+			anim.objectLines.push_back(objectLine);
 		} else if (key == "script" || key == "script-bytes") {
 			if (hasScript) {
 				p.fail("the script is already given");
@@ -461,7 +472,8 @@ Animation parseAnimationSource(const std::string &text, const std::string &fileN
 				anim.script = p.fileBytes(t[1]);
 			} else if (t.size() == 2) {
 				const std::vector<uint8_t> bytes = p.fileBytes(t[1]);
-				anim.script = p.assemble(std::string(bytes.begin(), bytes.end()), p.path(t[1]));
+				anim.scriptFile = p.path(t[1]);
+				anim.script = p.assemble(std::string(bytes.begin(), bytes.end()), anim.scriptFile, &anim.scriptLines);
 			} else {
 				p.expectArgs(t, 0, 0, "script FILE, or script alone and the script's lines up to 'endscript'");
 				std::string block, raw;
@@ -479,7 +491,8 @@ Animation parseAnimationSource(const std::string &text, const std::string &fileN
 				if (!closed) {
 					p.failAt(scriptLine, "the script has no 'endscript' line");
 				}
-				anim.script = p.assemble(block, fileName);
+				anim.scriptFile = fileName;
+				anim.script = p.assemble(block, fileName, &anim.scriptLines, scriptLine);
 			}
 		} else {
 			p.fail("unknown line '" + key + "' (spr, wgp, speed, sound, box, motion-offset, object, script or script-bytes)");

@@ -35,11 +35,14 @@ Image loadImageSpec(const std::string &spec, const std::string &baseDir);
 
 // The palette of the picture a sprite set is drawn on. Frame PNG files whose
 // colours it holds at other indexes (or lacks) are mapped onto it, each such
-// frame noted in `notes` ("FILE:LINE: ...").
+// frame noted in `notes` ("FILE:LINE: ..."). With a farthest distance, a
+// frame with a colour farther than that from every colour of the palette
+// (colorDistance) is refused, named by its line.
 struct TargetPalette {
 	std::string name;
 	Color palette[256];
 	std::vector<std::string> notes;
+	int farthest = -1; // none: every colour goes to the nearest
 };
 
 SpriteSet parseSpriteSource(const std::string &text, const std::string &fileName, const std::string &baseDir,

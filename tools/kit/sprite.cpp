@@ -15,8 +15,9 @@ std::vector<uint8_t> expand(const uint8_t *stream, size_t size, const std::strin
 	}
 }
 
+// Motions and frames count from 1 in messages, as in scene files and scripts.
 std::string frameName(size_t motion, size_t frame) {
-	return "motion " + std::to_string(motion) + " frame " + std::to_string(frame);
+	return "motion " + std::to_string(motion + 1) + " frame " + std::to_string(frame + 1);
 }
 
 } // namespace
@@ -157,25 +158,26 @@ bool saveIcon(const std::string &path, const Image &img, std::string *err) {
 	return saveBytes(path, encodeFrameImage(img), err);
 }
 
-std::vector<std::string> spriteSetProblems(const SpriteSet &set) {
+std::vector<std::string> spriteSetProblems(const SpriteSet &set, const std::string &fileName) {
 	std::vector<std::string> problems;
 	for (size_t m = 0; m < set.motions.size(); ++m) {
 		const std::vector<Frame> &frames = set.motions[m].frames;
 		if (frames.empty()) {
-			problems.push_back("motion " + std::to_string(m) + " has no frames");
+			problems.push_back("motion " + std::to_string(m + 1) + " has no frames");
 		}
 		for (size_t i = 0; i < frames.size(); ++i) {
 			const Frame &f = frames[i];
+			const std::string name = (!fileName.empty() && f.sourceLine ? fileName + ":" + std::to_string(f.sourceLine) + ": " : "") + frameName(m, i);
 			const size_t expanded = 4 + (size_t)f.image.w * f.image.h;
 			if (f.image.w > 0x7FFF || f.image.h > 0x7FFF) {
-				problems.push_back(frameName(m, i) + " is wider or higher than the 32767 pixels its header can hold");
+				problems.push_back(name + " is wider or higher than the 32767 pixels its header can hold");
 			} else if (expanded > kDecodeBufferSize) {
-				problems.push_back(frameName(m, i) + " expands to " + std::to_string(expanded) +
+				problems.push_back(name + " expands to " + std::to_string(expanded) +
 					" bytes, more than the engine's " + std::to_string((int)kDecodeBufferSize) + "-byte decode buffer");
 			}
 			if (f.nextFrame < 0 || (size_t)f.nextFrame >= frames.size()) {
-				problems.push_back(frameName(m, i) + " is followed by frame " + std::to_string(f.nextFrame) +
-					", outside its motion of " + std::to_string(frames.size()) + " frames");
+				problems.push_back(name + " is followed by its NEXT " + std::to_string(f.nextFrame) +
+					" (NEXT counts a motion's frames from 0), outside its motion of " + std::to_string(frames.size()) + " frames");
 			}
 		}
 	}

@@ -27,10 +27,12 @@ struct Frame {
 	int16_t nextFrame = 0; // index within the motion of the frame shown after this one
 	int16_t xPos = 0;      // anchor offsets
 	int16_t yPos = 0;
+	int sourceLine = 0;    // the source's line that gave the frame; 0 when not read from a source
 };
 
 struct Motion {
 	std::vector<Frame> frames;
+	int sourceLine = 0;    // the source's "motion" line
 };
 
 struct SpriteSet {
@@ -83,7 +85,9 @@ bool saveIcon(const std::string &path, const Image &img, std::string *err = null
 // What would break the engine's limits in a sprite set, one line each: an
 // empty motion, a frame too large for its header or the decode buffer, a
 // successor outside its motion. The writers produce such files all the same; qxkit refuses them.
-std::vector<std::string> spriteSetProblems(const SpriteSet &set);
+// Motions and frames count from 1; with fileName, a frame read from a source
+// is named by its line there ("hero.spr.txt:9: motion 2 frame 4 ...").
+std::vector<std::string> spriteSetProblems(const SpriteSet &set, const std::string &fileName = "");
 
 } // namespace kit
 

@@ -47,6 +47,8 @@ const char *kRunnerUsage =
 	"                         (default: the machine's clock)\n"
 	"  --debug=CHANNELS       Trace channels: a number, or names joined by commas\n"
 	"                         (info, game, opcodes, res, dialogue, mixer, win16; default info)\n"
+	"  --strict               End with status 1 when the game printed any ERROR: line,\n"
+	"                         though it ran to the end\n"
 	"  --help                 Show this text\n"
 	"A frame a film shows counts as a tick too.\n";
 
@@ -59,6 +61,7 @@ struct RunnerOptions {
 	std::string screenshotDir = ".";
 	bool fullSize = false;
 	bool checkDrawing = false;
+	bool strict = false;
 	std::string summaryPath;
 	std::string audioPath;
 	uint16 debugMask = DBG_INFO;
@@ -192,6 +195,8 @@ bool parseRunnerOptions(int argc, char *argv[], RunnerOptions *ro, std::vector<c
 			ro->fullSize = true;
 		} else if (strcmp(arg, "--check-drawing") == 0) {
 			ro->checkDrawing = true;
+		} else if (strcmp(arg, "--strict") == 0) {
+			ro->strict = true;
 		} else if (parseOption(arg, "summary=", &value)) {
 			ro->summaryPath = value;
 		} else if (parseOption(arg, "audio=", &value)) {
@@ -222,9 +227,32 @@ bool readFile(const std::string &path, std::string *text) {
 	return true;
 }
 
+// Which object slots have been active since their scene was entered: an
+// inactive object that never was still holds the position and motion of the
+// slot's occupant in an earlier scene, which says nothing of it.
+class PlacedObjects {
+public:
+	void update(const Game &g) {
+		if (_scene != g._currentSceneScn || _sceneNumber != g._sceneNumber) {
+			_scene = g._currentSceneScn;
+			_sceneNumber = g._sceneNumber;
+			std::fill(_placed, _placed + Game::NUM_SCENE_OBJECTS, false);
+		}
+		for (int i = 0; i < g._sceneObjectsCount && i < Game::NUM_SCENE_OBJECTS; ++i) {
+			_placed[i] = _placed[i] || g._sceneObjectsTable[i].state != 0;
+		}
+	}
+	bool placed(int i) const { return i >= 0 && i < Game::NUM_SCENE_OBJECTS && _placed[i]; }
+
+private:
+	std::string _scene;
+	int _sceneNumber = -1;
+	bool _placed[Game::NUM_SCENE_OBJECTS] = {};
+};
+
 // What the scene tables hold at the end of a tick. filmFrame: the frame a
 // playing film showed in this tick, 0 for a tick of the game itself.
-std::string summarise(const Game &g, int tick, uint32 time, int filmFrame) {
+std::string summarise(const Game &g, const PlacedObjects &placed, int tick, uint32 time, int filmFrame) {
 	std::ostringstream s;
 	s << "summary\n";
 	s << "tick " << tick << "\n";
@@ -245,10 +273,14 @@ std::string summarise(const Game &g, int tick, uint32 time, int filmFrame) {
 	s << "objects " << g._sceneObjectsCount << "\n";
 	for (int i = 0; i < g._sceneObjectsCount; ++i) {
 		const SceneObject &so = g._sceneObjectsTable[i];
-		s << "object " << i << " '" << so.name << "' class '" << so.className << "'"
-		  << " state " << so.state << " x " << so.x << " y " << so.y << " z " << so.z
-		  << " flip " << so.flip << " motion " << so.motionNum2 << " frame " << so.frameNum
-		  << " init " << so.xInit << " " << so.yInit << " depth " << so.zInit << " mirror " << so.flipInit
+		s << "object " << i << " '" << so.name << "' class '" << so.className << "'" << " state " << so.state;
+		if (so.state != 0 || placed.placed(i)) {
+			s << " x " << so.x << " y " << so.y << " z " << so.z << " flip " << so.flip << " motion " << so.motionNum2
+			  << " frame " << so.frameNum;
+		} else {
+			s << " not placed yet";
+		}
+		s << " init " << so.xInit << " " << so.yInit << " depth " << so.zInit << " mirror " << so.flipInit
 		  << " move " << so.motionNum << " cel " << so.motionFrameNum << " mode " << so.mode << "\n";
 	}
 	s << "bag " << g._bagObjectsCount << " action " << g._currentBagAction << " object " << g._currentBagObject << "\n";
@@ -383,11 +415,13 @@ int main(int argc, char *argv[]) {
 		g->_rnd.setSeed((uint16)ro.monkeySeed);
 	}
 	std::string summary = "summary\ntick 0\nno frame was shown\n";
+	PlacedObjects placed;
 	bool screenshotsWritten = true;
 	int frame = 0;
 	auto frameShown = [&](const RgbImage &image, int filmFrame) {
 		++frame;
-		summary = summarise(*g, frame, stub.getTimeStamp(), filmFrame);
+		placed.update(*g);
+		summary = summarise(*g, placed, frame, stub.getTimeStamp(), filmFrame);
 		if (ro.screenshotTicks.count(frame)) {
 			screenshotsWritten &= writePngRgb(screenshotPath(ro.screenshotDir, frame), image);
 		}
@@ -440,6 +474,10 @@ int main(int argc, char *argv[]) {
 	if (!audio.closeWav()) {
 		fprintf(stderr, "qxrun: cannot write audio '%s'\n", ro.audioPath.c_str());
 		status = status ? status : 2;
+	}
+	if (ro.strict && errorCount() != 0 && status == 0) {
+		fprintf(stderr, "qxrun: --strict: the game printed %u ERROR: %s\n", (unsigned)errorCount(), errorCount() == 1 ? "line" : "lines");
+		status = 1;
 	}
 	return status;
 }

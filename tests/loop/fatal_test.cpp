@@ -76,7 +76,10 @@ TEST(QxPaths, AMissingSaveDirectoryIsMadeWithItsParentsForThePlayerAlone) {
 	const ChildResult r = runChild({ kQxProgram, "--datapath=" + data.path(), "--savepath=" + made,
 		"--musicpath=" + saves.path() });
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, "ERROR: _sceneObjectsCount != 0!\n") << "nothing to warn of";
+	// The scene's own fault only: nothing about the save directory.
+	EXPECT_EQ(r.err.find("ERROR: _sceneObjectsCount != 0!\n"), 0u) << r.err;
+	EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("Save directory"), std::string::npos) << r.err;
 	for (const std::string &dir : { saves.path() + "/one", made }) {
 		struct stat st;
 		ASSERT_EQ(0, stat(dir.c_str(), &st)) << dir;

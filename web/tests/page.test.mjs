@@ -194,8 +194,9 @@ test('a save outlives a page reload in IndexedDB, and loading it gives the saved
 	const ticks = [96, 110, 140];
 	await page.reload();
 	await armPage(page, ticks);
-	assert.deepEqual(await page.evaluate(() => window.Module.FS.readdir('/saves').filter((n) => n[0] !== '.')),
-		['corvane.001']);
+	// The slot and its picture for the pause panel, nothing else.
+	assert.deepEqual(await page.evaluate(() => window.Module.FS.readdir('/saves').filter((n) => n[0] !== '.').sort()),
+		['corvane.001', 'corvane.001.pic']);
 	// The browser repeats a held key; each repeat reaching the game would load again.
 	await holdKey(page, 'Tab', 90, 96, 4);
 	await waitForFrame(page, 140);

@@ -1,7 +1,7 @@
 // The engine compiled to wasm computes what the desktop's does: qxrun built
 // for node (the web build's compiler and libraries, without ASYNCIFY) plays
 // a long monkey run to the same summary, the same messages and the same save
-// slot, byte for byte, as the native qxrun.
+// slot and slot picture, byte for byte, as the native qxrun.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -15,7 +15,9 @@ const music = process.env.QX_GAME_MUSIC || path.join(repo, 'build/game/music');
 
 // Standard output and error of one run, with its save folder named SAVES.
 function play(command, args, saves) {
-	const all = [...args, '--datapath=' + data, '--musicpath=' + music, '--savepath=' + saves, '--monkey=3', '--ticks=30000'];
+	const all = [...args, '--datapath=' + data, '--musicpath=' + music, '--savepath=' + saves, '--monkey=3', '--ticks=30000',
+		// The slots' pictures carry the time of their save.
+		'--save-time=1700000000'];
 	const out = path.join(saves, '..', path.basename(saves) + '.out');
 	const err = path.join(saves, '..', path.basename(saves) + '.err');
 	execFileSync(command, all, { stdio: ['ignore', fs.openSync(out, 'w'), fs.openSync(err, 'w')] });

@@ -315,13 +315,13 @@ struct RefusedOperands {
 
 TEST_F(ScriptTest, ConditionsRefuseInvalidOperands) {
 	const RefusedOperands cases[] = {
-		{ 3600, { 10, 0, 0, 1 }, "ERROR: var >= 0 && var < 10!\n" },
-		{ 3600, { -1, 0, 0, 1 }, "ERROR: var >= 0 && var < 10!\n" },
-		{ 3050, { 0, 5, 0, 4, 10 }, "ERROR: var1E <= var20!\n" },
-		{ 3050, { 0, 0, 5, 4, 4 }, "ERROR: var22 <= var24!\n" },
-		{ 7000, { 10, 0 }, "ERROR: group >= 0 && group < 10!\n" },
-		{ 7500, { -1, 0 }, "ERROR: group >= 0 && group < 10!\n" },
-		{ 8500, { 10, 0 }, "ERROR: group >= 0 && group < 10!\n" },
+		{ 3600, { 10, 0, 0, 1 }, "ERROR: var >= 0 && var < 10!\nobject_var 10 names no variable of the object: scripts count them 0 to 9 (the scene file's Memory [1] to [10])\n" },
+		{ 3600, { -1, 0, 0, 1 }, "ERROR: var >= 0 && var < 10!\nobject_var -1 names no variable of the object: scripts count them 0 to 9 (the scene file's Memory [1] to [10])\n" },
+		{ 3050, { 0, 5, 0, 4, 10 }, "ERROR: var1E <= var20!\nin_rect's rectangle runs from x 5 to x 4: its first x is at most its second\n" },
+		{ 3050, { 0, 0, 5, 4, 4 }, "ERROR: var22 <= var24!\nin_rect's rectangle runs from y 5 to y 4: its first y is at most its second\n" },
+		{ 7000, { 10, 0 }, "ERROR: group >= 0 && group < 10!\nbox group 10 is none of the scene's: scripts count its 10 groups from 0 to 9 (the scene file's groups 1 to 10)\n" },
+		{ 7500, { -1, 0 }, "ERROR: group >= 0 && group < 10!\nbox group -1 is none of the scene's: scripts count its 10 groups from 0 to 9 (the scene file's groups 1 to 10)\n" },
+		{ 8500, { 10, 0 }, "ERROR: group >= 0 && group < 10!\nbox group 10 is none of the scene's: scripts count its 10 groups from 0 to 9 (the scene file's groups 1 to 10)\n" },
 	};
 	for (const RefusedOperands &c : cases) {
 		setOperands(c.words);

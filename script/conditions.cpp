@@ -25,6 +25,9 @@ static int fetchObject(Game *g) {
 }
 
 static const SceneObjectMotion &motionAt(Game *g, int m) {
+	if (m < 0 || m >= g->_sceneObjectMotionsCount) {
+		reportReason(MOTION_REASON, m + 1, g->_sceneObjectMotionsCount);
+	}
 	checkCondition(m >= 0 && m < g->_sceneObjectMotionsCount, "m >= 0 && m < _sceneObjectMotionsCount");
 	return g->_sceneObjectMotionsTable[m];
 }

@@ -331,6 +331,19 @@ TEST_F(ScriptTest, ConditionsRefuseInvalidOperands) {
 	}
 }
 
+// set_start_motion takes any number; the motion is looked up when y_offset_mod reads it.
+TEST_F(ScriptTest, AStartMotionPastTheSpriteSetsIsRefusedByTheVerticalOffset) {
+	object(1).motionNum = 40;
+	object(1).motionInit = 0;
+	setOperands({ 0, 2, 0 });
+	g->_objectScript.currentObjectNum = 1;
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(callCondition(4110), CheckFailure);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: m >= 0 && m < _sceneObjectMotionsCount!\n"
+		"a motion number reaches past the scene's sprite sets (entry 41 of their " + std::to_string(g->_sceneObjectMotionsCount) +
+		" motions in all): an object's motions count from 1 within its own sprite set\n");
+}
+
 TEST_F(ScriptTest, VerticalOffsetModuloZeroIsZero) {
 	object(1).yInit = 90;
 	setOperands({ 0, 0, 0 });

@@ -1,5 +1,6 @@
 #include <cstring>
 #include "game.h"
+#include "script/reasons.h"
 
 // Script data never divides by zero; when it does, the game goes on with a
 // quotient and a remainder of 0 instead of trapping.
@@ -26,8 +27,7 @@ static bool flippedInY(int16 flip) {
 
 static const SceneObjectMotion &derefMotion(const Game *g, int i) {
 	if (i < 0 || i >= g->_sceneObjectMotionsCount) {
-		reportReason("a motion number reaches past the scene's sprite sets (entry %d of their %d motions in all): an object's motions count from 1 within its own sprite set",
-			i + 1, g->_sceneObjectMotionsCount);
+		reportReason(MOTION_REASON, i + 1, g->_sceneObjectMotionsCount);
 	}
 	checkCondition(i >= 0 && i < g->_sceneObjectMotionsCount, "i >= 0 && i < _sceneObjectMotionsCount");
 	return g->_sceneObjectMotionsTable[i];

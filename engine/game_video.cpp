@@ -6,6 +6,29 @@
 #include "files/file.h"
 #include "video/avi_player.h"
 
+namespace {
+
+// Where a report of a playing film lies: the file as the game names it, and
+// the frame being read.
+class FilmPlace : public ReportPlace {
+public:
+	FilmPlace(const char *name, const AVI_Player *player) : _name(name), _player(player) {}
+
+	void describe(char *buf, int size) const override {
+		if (_player->_frameNum == 0) {
+			snprintf(buf, size, "%s: its header", _name);
+		} else {
+			snprintf(buf, size, "%s: frame %d of %d", _name, _player->_frameNum, _player->_demux._frames);
+		}
+	}
+
+private:
+	const char *_name;
+	const AVI_Player *_player;
+};
+
+} // namespace
+
 // A film that cannot be opened leaves the screen and the mixer as they were.
 // While it plays the mixer is closed, so that the film's own callback is the
 // only one on the audio output; the mixer's channels are kept and go on
@@ -26,7 +49,11 @@ void Game::playVideo(const char *name) {
 	_stub->updateScreen();
 	_mixer->close();
 	AVI_Player *player = new AVI_Player(_stub);
-	player->play(&f);
+	{
+		const FilmPlace place(name, player);
+		const ReportPlaceScope placeScope(&place);
+		player->play(&f);
+	}
 	_mixer->open();
 	delete player;
 	free(path);

@@ -1,4 +1,5 @@
 #include "engine/game.h"
+#include "script/reasons.h"
 
 // The conditions of object-script statements. A condition that fails may
 // return before reading its remaining operands: the interpreter goes on at
@@ -24,6 +25,9 @@ static int fetchObject(Game *g) {
 }
 
 static const SceneObjectMotion &motionAt(Game *g, int m) {
+	if (m < 0 || m >= g->_sceneObjectMotionsCount) {
+		reportReason(MOTION_REASON, m + 1, g->_sceneObjectMotionsCount);
+	}
 	checkCondition(m >= 0 && m < g->_sceneObjectMotionsCount, "m >= 0 && m < _sceneObjectMotionsCount");
 	return g->_sceneObjectMotionsTable[m];
 }
@@ -40,6 +44,10 @@ static bool isKeyHeld(const Game *g, int key) {
 }
 
 static void checkBoxGroup(int group) {
+	if (!(group >= 0 && group < kNumBoxGroupsPerScene)) {
+		reportReason("box group %d is none of the scene's: scripts count its %d groups from 0 to %d (the scene file's groups 1 to %d)", group,
+			(int)kNumBoxGroupsPerScene, (int)kNumBoxGroupsPerScene - 1, (int)kNumBoxGroupsPerScene);
+	}
 	checkCondition(group >= 0 && group < kNumBoxGroupsPerScene, "group >= 0 && group < 10");
 }
 
@@ -113,7 +121,13 @@ bool Game::cop_isObjectInRect() {
 	const int16 y1 = _objectScript.fetchNextWord();
 	const int16 x2 = _objectScript.fetchNextWord();
 	const int16 y2 = _objectScript.fetchNextWord();
+	if (x1 > x2) {
+		reportReason("in_rect's rectangle runs from x %d to x %d: its first x is at most its second", x1, x2);
+	}
 	checkCondition(x1 <= x2, "var1E <= var20");
+	if (y1 > y2) {
+		reportReason("in_rect's rectangle runs from y %d to y %d: its first y is at most its second", y1, y2);
+	}
 	checkCondition(y1 <= y2, "var22 <= var24");
 	if (object == -1) {
 		return false;
@@ -234,7 +248,7 @@ bool Game::cop_testMotionNum() {
 bool Game::cop_testObjectVar() {
 	debug(DBG_OPCODES, "Game::cop_testObjectVar()");
 	const int var = _objectScript.fetchNextWord();
-	CHECK(var >= 0 && var < 10);
+	CHECK_WHY(var >= 0 && var < 10, OBJECT_VAR_REASON, var);
 	const int object = fetchObject(this);
 	if (object == -1) {
 		return false;

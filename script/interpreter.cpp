@@ -3,6 +3,10 @@
 #include "engine/game.h"
 #include "script/opcode_layout.h"
 
+// What follows each check on a script's compiled layout: only a damaged file
+// or one the kit did not write breaks it.
+#define DAMAGED_SCRIPT "; the compiled script is damaged: build the animation again with qxkit build"
+
 enum {
 	kVarDamage = 0,
 	kVarFinalSequence = 241,
@@ -11,7 +15,7 @@ enum {
 };
 
 int16 Script::fetchNextWord() {
-	CHECK(dataOffset >= 0 && dataOffset + 2 <= dataEnd);
+	CHECK_WHY(dataOffset >= 0 && dataOffset + 2 <= dataEnd, "an operand at byte %d runs past the statement's end at byte %d" DAMAGED_SCRIPT, dataOffset, dataEnd);
 	const int16 word = (int16)READ_LE_UINT16(data + dataOffset);
 	dataOffset += 2;
 	return word;
@@ -19,24 +23,24 @@ int16 Script::fetchNextWord() {
 
 const char *Script::fetchNextString() {
 	const int len = fetchNextWord();
-	CHECK(len >= 1);
-	CHECK(dataOffset + len <= dataEnd);
+	CHECK_WHY(len >= 1, "a text operand is %d bytes long, without room for its closing zero byte" DAMAGED_SCRIPT, len);
+	CHECK_WHY(dataOffset + len <= dataEnd, "a text operand of %d bytes runs past the statement's end" DAMAGED_SCRIPT, len);
 	const char *str = (const char *)data + dataOffset;
 	dataOffset += len;
-	CHECK(len >= 1 && str[len - 1] == '\0');
+	CHECK_WHY(len >= 1 && str[len - 1] == '\0', "a text operand of %d bytes does not end with its zero byte" DAMAGED_SCRIPT, len);
 	return str;
 }
 
 const char *Script::fetchNextName(int len) {
-	CHECK(len >= 1 && dataOffset >= 0 && dataOffset + len <= dataEnd);
+	CHECK_WHY(len >= 1 && dataOffset >= 0 && dataOffset + len <= dataEnd, "a name operand of %d bytes does not lie within the statement" DAMAGED_SCRIPT, len);
 	const char *name = (const char *)data + dataOffset;
-	CHECK(memchr(name, 0, len) != 0);
+	CHECK_WHY(memchr(name, 0, len) != 0, "a name operand of %d bytes does not end with a zero byte" DAMAGED_SCRIPT, len);
 	dataOffset += len;
 	return name;
 }
 
 void Script::skipBytes(int count) {
-	CHECK(dataOffset + count >= 0 && dataOffset + count <= dataEnd);
+	CHECK_WHY(dataOffset + count >= 0 && dataOffset + count <= dataEnd, "the operands the condition or operator passes over run past the statement's end" DAMAGED_SCRIPT);
 	dataOffset += count;
 }
 
@@ -67,7 +71,7 @@ bool Game::testExpr(int16 val) {
 		for (int i = 0; i < count; ++i) {
 			const int16 cmp1 = _objectScript.fetchNextWord();
 			const int16 cmp2 = _objectScript.fetchNextWord();
-			CHECK(cmp1 <= cmp2);
+			CHECK_WHY(cmp1 <= cmp2, "the range %d..%d of a range list is upside down: a range's first bound is at most its last", cmp1, cmp2);
 			if (val >= cmp1 && val <= cmp2) {
 				result = true;
 			}
@@ -89,6 +93,7 @@ bool Game::testExpr(int16 val) {
 	case kTestOpGreaterEqual:
 		return val >= arg;
 	}
+	reportReason("%d is no test of the engine: a test is ==, !=, <, >, <=, >= or a range list" DAMAGED_SCRIPT, op);
 	error("Invalid eval op %d", op);
 	return false;
 }
@@ -116,6 +121,7 @@ void Game::evalExpr(int16 *val) {
 		}
 		break;
 	default:
+		reportReason("%d is no assignment of the engine: an assignment is =, +=, -=, *= or /=" DAMAGED_SCRIPT, op);
 		error("Invalid eval op %d", op);
 		break;
 	}
@@ -129,6 +135,27 @@ void Game::traceOpcode(int object, int statement, const char *kind, const Script
 			layout->mnemonic);
 	}
 }
+
+namespace {
+
+// Where a report of a running script lies: the animation file, the object
+// and the statement, numbered from 0 as the opcodes trace numbers them.
+class ScriptPlace : public ReportPlace {
+public:
+	ScriptPlace(const Game *g, const SceneAnimation *sa, const SceneObject *so) : _g(g), _sa(sa), _so(so) {}
+
+	void describe(char *buf, int size) const override {
+		snprintf(buf, size, "%.*s: object '%.*s' statement %d", (int)sizeof(_sa->name), _sa->name, (int)sizeof(_so->name), _so->name,
+			_g->_objectScript.statementNum);
+	}
+
+private:
+	const Game *_g;
+	const SceneAnimation *_sa;
+	const SceneObject *_so;
+};
+
+} // namespace
 
 void Game::runObjectScript(int object) {
 	const SceneObject &so = derefSceneObject(object);
@@ -151,13 +178,17 @@ void Game::runObjectScript(int object) {
 		return;
 	}
 	CHECK(s.data != 0);
+	const ScriptPlace place(this, &sa, &so);
+	const ReportPlaceScope placeScope(&place);
 	for (int statement = 0;; ++statement) {
 		s.statementNum = statement;
 		const int statementStart = s.dataOffset;
 		s.dataEnd = endOfDataOffset;
 		const int endOfStatementDataOffset = s.fetchNextWord();
 		// Each statement ends beyond its start, so the walk always ends.
-		CHECK(endOfStatementDataOffset > statementStart && endOfStatementDataOffset <= endOfDataOffset);
+		CHECK_WHY(endOfStatementDataOffset > statementStart && endOfStatementDataOffset <= endOfDataOffset,
+			"the statement at byte %d gives its end as byte %d: a statement ends after its start and at most at the script's end, byte %d" DAMAGED_SCRIPT,
+			statementStart, endOfStatementDataOffset, endOfDataOffset);
 		s.testObjectNum = -1;
 		s.testDataOffset = endOfStatementDataOffset;
 		s.dataEnd = endOfStatementDataOffset;
@@ -172,6 +203,7 @@ void Game::runObjectScript(int object) {
 			const GameConditionOpcode *cop = findConditionOpcode(op);
 			if (!cop) {
 				// Without its layout the rest of the statement cannot be decoded.
+				reportReason("%d is no condition of the engine" DAMAGED_SCRIPT, op);
 				error("Invalid condition %d", op);
 				return;
 			}
@@ -190,6 +222,7 @@ void Game::runObjectScript(int object) {
 			}
 			const GameOperatorOpcode *oop = findOperatorOpcode(op);
 			if (!oop) {
+				reportReason("%d is no operator of the engine" DAMAGED_SCRIPT, op);
 				error("Invalid operator %d", op);
 				return;
 			}

@@ -4,6 +4,7 @@
 // when its object operand names no object: it then skips the bytes it would
 // have read. A failed check unwinds (CheckFailure) out of the running script.
 #include "engine/game.h"
+#include "script/reasons.h"
 #include "script/operators_local.h"
 
 using namespace operators;
@@ -283,7 +284,7 @@ void Game::oop_evalObjectVar() {
 	if (object == -1) {
 		return;
 	}
-	CHECK(var >= 0 && var < 10);
+	CHECK_WHY(var >= 0 && var < 10, OBJECT_VAR_REASON, var);
 	evalExpr(&derefSceneObject(object).varsTable[var]);
 }
 

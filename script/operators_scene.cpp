@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "engine/game.h"
+#include "script/reasons.h"
 #include "resources/decoder.h"
 #include "script/operators_local.h"
 
@@ -21,6 +22,16 @@ enum {
 	kSoundPlay = 3,
 	kSoundHasEnded = 22
 };
+
+// A box a script names by its group and index; the words go with the failed
+// check of the box table.
+Box &scriptBox(Game *g, int group, int index) {
+	if (!(group >= 0 && group < Game::NUM_BOXES && index >= 0 && index < 10)) {
+		reportReason("box %d of group %d is not there: scripts count groups from 0 to %d (0 to %d the scene's, then their copies) and a group's boxes from 0 to 9",
+			index, group, (int)Game::NUM_BOXES - 1, (int)kSceneBoxGroups - 1);
+	}
+	return g->derefBox(group, index);
+}
 
 // 7100 and 7110: one assignment applied to both bounds of every scene box;
 // the operands are read once per bound, then passed.
@@ -83,14 +94,14 @@ bool chooseNextScene(Game *g) {
 void Game::oop_evalVar() {
 	debug(DBG_OPCODES, "Game::oop_evalVar()");
 	const int var = _objectScript.fetchNextWord();
-	CHECK(var >= 0 && var < NUM_VARS);
+	CHECK_WHY(var >= 0 && var < NUM_VARS, GLOBAL_VAR_REASON, var, (int)NUM_VARS - 1, (int)NUM_VARS);
 	evalExpr(&_varsTable[var]);
 }
 
 void Game::oop_getSceneNumberInVar() {
 	debug(DBG_OPCODES, "Game::oop_getSceneNumberInVar()");
 	const int var = _objectScript.fetchNextWord();
-	CHECK(var >= 0 && var < NUM_VARS);
+	CHECK_WHY(var >= 0 && var < NUM_VARS, GLOBAL_VAR_REASON, var, (int)NUM_VARS - 1, (int)NUM_VARS);
 	_varsTable[var] = (int16)_sceneNumber;
 }
 
@@ -105,14 +116,14 @@ void Game::oop_disableBox() {
 	if (_objectScript.currentObjectNum == 0 && (statement == 38 || statement == 39)) {
 		return;
 	}
-	derefBox(group, index).state = 0;
+	scriptBox(this, group, index).state = 0;
 }
 
 void Game::oop_enableBox() {
 	debug(DBG_OPCODES, "Game::oop_enableBox()");
 	const int group = _objectScript.fetchNextWord();
 	const int index = _objectScript.fetchNextWord();
-	derefBox(group, index).state = 1;
+	scriptBox(this, group, index).state = 1;
 }
 
 void Game::oop_evalBoxesXPos() {
@@ -139,7 +150,7 @@ void Game::oop_setBoxToObject() {
 	const int16 x2 = getObjectTransformXPos(object);
 	const int16 y1 = getObjectTransformYPos(object);
 	const int16 y2 = getObjectTransformYPos(object);
-	Box *b = &derefBox(group, index);
+	Box *b = &scriptBox(this, group, index);
 	b->x1 = MIN(x1, x2);
 	b->x2 = MAX(x1, x2);
 	b->y1 = MIN(y1, y2);
@@ -197,9 +208,11 @@ void Game::oop_addObjectToBag() {
 	if (findBagObjectByName(so.name) != -1) {
 		return;
 	}
-	CHECK(_bagObjectsCount < NUM_BAG_OBJECTS);
+	CHECK_WHY(_bagObjectsCount < NUM_BAG_OBJECTS, "bag_add \"%.*s\": the bag is full, it holds at most %d objects", (int)sizeof(so.name), so.name,
+		(int)NUM_BAG_OBJECTS);
 	const SceneObjectFrame &frame = derefSceneObjectFrame(so.frameNumPrev);
-	CHECK(frame.hdr.w > 0 && frame.hdr.h > 0);
+	CHECK_WHY(frame.hdr.w > 0 && frame.hdr.h > 0, "bag_add \"%.*s\": the object's frame, its bag icon, is %d x %d pixels: an icon is at least 1 x 1",
+		(int)sizeof(so.name), so.name, frame.hdr.w, frame.hdr.h);
 	const uint32 size = (uint32)(frame.hdr.w * frame.hdr.h + 4);
 	uint8 *data = (uint8 *)malloc(size);
 	if (!data) {
@@ -211,10 +224,13 @@ void Game::oop_addObjectToBag() {
 	if (bo->dataSize != size) {
 		free(data);
 	}
-	CHECK(bo->dataSize == size);
+	CHECK_WHY(bo->dataSize == size, "bag_add \"%.*s\": the object's frame, its bag icon, unpacks to %d bytes, not the %d of its %d x %d pixels; the sprite set is damaged: build it again with qxkit build",
+		(int)sizeof(so.name), so.name, (int)bo->dataSize, (int)size, frame.hdr.w, frame.hdr.h);
 	// The bag screen draws an icon by the size in its own header.
 	const bool sameSize = READ_LE_UINT16(data) + 1 == frame.hdr.w && READ_LE_UINT16(data + 2) + 1 == frame.hdr.h;
 	if (!sameSize) {
+		reportReason("bag_add \"%.*s\": the object's frame, its bag icon, holds a picture of %d x %d pixels in a frame of %d x %d; the sprite set is damaged: build it again with qxkit build",
+			(int)sizeof(so.name), so.name, READ_LE_UINT16(data) + 1, READ_LE_UINT16(data + 2) + 1, frame.hdr.w, frame.hdr.h);
 		free(data);
 	}
 	checkCondition(sameSize, "icon width and height == frame width and height");

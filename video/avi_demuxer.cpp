@@ -80,7 +80,8 @@ bool AVI_Demuxer::readHeader() {
 			return false;
 		}
 		const uint32 len = READ_LE_UINT32(hdr + 4);
-		CHECK((len & 1) == 0);
+		CHECK_WHY((len & 1) == 0, "the film's header holds a chunk '%.4s' of %u bytes: the engine reads header chunks of even lengths, as qxkit build writes them",
+			(const char *)hdr, len);
 		bool accepted = true;
 		if (isTag(hdr, "LIST")) {
 			if (!readBytes(tag, 4)) {
@@ -179,15 +180,24 @@ bool AVI_Demuxer::readHeader_strf_vids() {
 		READ_LE_UINT16(buf + 12) == 1 && READ_LE_UINT16(buf + 14) == 24;
 }
 
+void AVI_Demuxer::reportEndOfFilm() const {
+	reportReason("the file ends before the %d frames its header gives: it is cut short", _frames);
+	checkFailed(kEndOfFilm);
+}
+
 bool AVI_Demuxer::readNextChunk(AVI_Chunk &chunk) {
-	CHECK(_recordsListSize >= 0);
+	CHECK_WHY(_recordsListSize >= 0, "the frame's last chunk runs past the end of its record list: a frame's chunks lie inside its list");
 	if (_recordsListSize == 0) {
 		uint8 list[12];
-		checkCondition(readBytes(list, sizeof(list)), kEndOfFilm);
+		if (!readBytes(list, sizeof(list))) {
+			reportEndOfFilm();
+		}
 		_recordsListSize = remainingAfter(READ_LE_UINT32(list + 4), 4);
 	}
 	uint8 hdr[8];
-	checkCondition(readBytes(hdr, sizeof(hdr)), kEndOfFilm);
+	if (!readBytes(hdr, sizeof(hdr))) {
+		reportEndOfFilm();
+	}
 	// Bodies are padded to an even length; 64 bits hold the padded size of any 32-bit length.
 	const uint64_t len = ((uint64_t)READ_LE_UINT32(hdr + 4) + 1) & ~(uint64_t)1;
 	_recordsListSize = remainingAfter(_recordsListSize, (int64_t)len + 8);
@@ -200,8 +210,14 @@ bool AVI_Demuxer::readNextChunk(AVI_Chunk &chunk) {
 		skipBytes(len);
 		return false;
 	}
+	if (len > (uint64_t)_chunkDataSize) {
+		reportReason("a chunk of %llu bytes is larger than the %d the film's header suggests for its streams (at most %d): the header's buffer sizes hold the largest chunk",
+			(unsigned long long)len, _chunkDataSize, (int)kMaxChunkDataSize);
+	}
 	checkCondition(len <= (uint64_t)_chunkDataSize, "len <= _chunkDataSize");
-	checkCondition(readBytes(_chunkData, (uint32)len), kEndOfFilm);
+	if (!readBytes(_chunkData, (uint32)len)) {
+		reportEndOfFilm();
+	}
 	chunk.data = _chunkData;
 	chunk.dataSize = (int)len;
 	return true;

@@ -74,6 +74,8 @@ private:
 	bool readBytes(void *dst, uint32 len);
 	// Seeks forward by any 32-bit length, which one int offset cannot hold.
 	void skipBytes(uint64_t len);
+	// A read that came short: the reason, then the failed check (CheckFailure).
+	[[noreturn]] void reportEndOfFilm() const;
 };
 
 #endif // QX_AVI_DEMUXER_H

@@ -28,7 +28,7 @@ struct OverlayLock {
 } // namespace
 
 AVI_Player::AVI_Player(SystemStub *stub)
-	: _soundQueue(0), _soundQueuePreloadSize(0), _stub(stub) {
+	: _soundQueue(0), _soundQueuePreloadSize(0), _stub(stub), _frameNum(0) {
 }
 
 AVI_Player::~AVI_Player() {
@@ -50,6 +50,7 @@ void AVI_Player::play(File *f) {
 		freeSoundQueue();
 		_soundQueuePreloadSize = 0;
 	}
+	_frameNum = 0;
 	bool opened = false;
 	try {
 		opened = _demux.open(f);
@@ -87,6 +88,7 @@ void AVI_Player::playFrames() {
 			_stub->_pi.enter = false;
 			break;
 		}
+		_frameNum = i + 1;
 		readNextFrame();
 		const int wait = (int)(t + period - _stub->getTimeStamp());
 		if (wait > 0) {

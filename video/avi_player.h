@@ -34,6 +34,8 @@ struct AVI_Player {
 	int _soundQueuePreloadSize;
 	Cinepak_Decoder _cinepak;
 	SystemStub *_stub;
+	// The frame being read, counted from 1; 0 while the header is read.
+	int _frameNum;
 
 	explicit AVI_Player(SystemStub *stub);
 	~AVI_Player();

@@ -30,6 +30,9 @@ Cinepak_Decoder::Cinepak_Decoder()
 }
 
 void Cinepak_Decoder::requireData(uint32 n) {
+	if ((uint32)(_dataEnd - _data) < n) {
+		reportReason("the video chunk ends inside its picture (a read of %u bytes with %u left)", n, (uint32)(_dataEnd - _data));
+	}
 	checkCondition((uint32)(_dataEnd - _data) >= n, "Unexpected end of Cinepak frame");
 }
 
@@ -90,7 +93,9 @@ void Cinepak_Decoder::decode(const uint8 *data, uint32 dataSize) {
 	_w = readWord();
 	_h = readWord();
 	const int strips = readWord();
-	CHECK(_w == AVI_Player::kDefaultFrameWidth && _h == AVI_Player::kDefaultFrameHeight && strips == MAX_STRIPS);
+	CHECK_WHY(_w == AVI_Player::kDefaultFrameWidth && _h == AVI_Player::kDefaultFrameHeight && strips == MAX_STRIPS,
+		"the picture is %d x %d in %d strips: the engine plays Cinepak pictures of %d x %d in %d strips", _w, _h, strips,
+		(int)AVI_Player::kDefaultFrameWidth, (int)AVI_Player::kDefaultFrameHeight, (int)MAX_STRIPS);
 	CHECK(_yuvPitch >= 2 * _w);
 	_xPos = 0;
 	_yPos = 0;
@@ -107,7 +112,7 @@ void Cinepak_Decoder::decode(const uint8 *data, uint32 dataSize) {
 		readLong(); // top and left: strips follow each other down the frame
 		_yMax += readWord();
 		readWord(); // right
-		CHECK(_yMax <= _h);
+		CHECK_WHY(_yMax <= _h, "strip %d reaches row %d: the strips together are at most the picture's %d rows", strip + 1, _yMax, _h);
 		_xPos = 0;
 		_block = _yuvFrame + _yPos * _yuvPitch;
 		while (stripSize > 0) {
@@ -115,7 +120,8 @@ void Cinepak_Decoder::decode(const uint8 *data, uint32 dataSize) {
 			const int id = readWord();
 			const int size = readWord();
 			// A smaller size would step back over its own header forever.
-			CHECK(size >= kChunkHeaderSize);
+			CHECK_WHY(size >= kChunkHeaderSize, "a chunk of strip %d gives its size as %d bytes: a chunk holds at least its %d-byte header", strip + 1, size,
+				(int)kChunkHeaderSize);
 			stripSize -= size;
 			const int payload = size - kChunkHeaderSize;
 			switch (id) {
@@ -156,7 +162,7 @@ void Cinepak_Decoder::decode(const uint8 *data, uint32 dataSize) {
 // be read as the next chunk header.
 void Cinepak_Decoder::loadCodebook(int kind, int strip, int payload) {
 	const int n = payload / kVectorSize;
-	CHECK(n <= MAX_VECTORS);
+	CHECK_WHY(n <= MAX_VECTORS, "a codebook of strip %d holds %d entries: a codebook holds at most %d", strip + 1, n, (int)MAX_VECTORS);
 	for (int i = 0; i < n; ++i) {
 		loadEntry(kind, strip, i);
 	}
@@ -170,7 +176,8 @@ void Cinepak_Decoder::updateCodebook(int kind, int strip, int payload) {
 		for (int k = 0; k < 32; ++k) {
 			if (flags & (0x80000000u >> k)) {
 				const int index = 32 * word + k;
-				CHECK(index < MAX_VECTORS);
+				CHECK_WHY(index < MAX_VECTORS, "a codebook update of strip %d names entry %d: a codebook's entries are 0 to %d", strip + 1, index,
+					(int)MAX_VECTORS - 1);
 				loadEntry(kind, strip, index);
 				payload -= kVectorSize;
 			}
@@ -215,7 +222,7 @@ void Cinepak_Decoder::decodeInterBlocks(int strip, int chunkSize) {
 			}
 			bool v4;
 			if (left == 1) {
-				CHECK(chunkSize >= 4);
+				CHECK_WHY(chunkSize >= 4, "an inter-frame chunk of strip %d ends inside the flag word of a changed block", strip + 1);
 				flags = readLong();
 				chunkSize -= 4;
 				v4 = (flags & 0x80000000u) != 0;

@@ -185,7 +185,8 @@ TEST_F(Geometry, CompareWithZeroDivisorsSpansTheOffsets) {
 
 TEST_F(Geometry, OperandsBeyondTheBlockAreACheck) {
 	setScript({ 1, 2 });
-	expectCheck([&] { g->getObjectTransformXPos(0); }, "dataOffset >= 0 && dataOffset + 2 <= dataEnd");
+	expectCheck([&] { g->getObjectTransformXPos(0); }, "dataOffset >= 0 && dataOffset + 2 <= dataEnd",
+		"an operand at byte 4 runs past the statement's end at byte 4; the compiled script is damaged: build the animation again with qxkit build");
 }
 
 } // namespace

@@ -76,18 +76,21 @@ TEST_F(FindObject, ANameWithoutNulIsACheck) {
 	}
 	words.word(0);
 	setScript(words);
-	expectCheck([&] { g->findObjectByName(3, 7, &found); }, "memchr(name, 0, len) != 0");
+	expectCheck([&] { g->findObjectByName(3, 7, &found); }, "memchr(name, 0, len) != 0",
+		"a name operand of 4 bytes does not end with a zero byte; the compiled script is damaged: build the animation again with qxkit build");
 }
 
 TEST_F(FindObject, ANegativeLengthOtherThanMinus1IsACheck) {
 	setScript({ 1, -2, 0 });
 	g->_objectScript.dataOffset = 2;
-	expectCheck([&] { g->findObjectByName(3, 7, &found); }, "len >= 1 && dataOffset >= 0 && dataOffset + len <= dataEnd");
+	expectCheck([&] { g->findObjectByName(3, 7, &found); }, "len >= 1 && dataOffset >= 0 && dataOffset + len <= dataEnd",
+		"a name operand of -2 bytes does not lie within the statement; the compiled script is damaged: build the animation again with qxkit build");
 }
 
 TEST_F(FindObject, ANameRunningPastTheBlockIsACheck) {
 	setScript({ 20, 0 });
-	expectCheck([&] { g->findObjectByName(3, 7, &found); }, "len >= 1 && dataOffset >= 0 && dataOffset + len <= dataEnd");
+	expectCheck([&] { g->findObjectByName(3, 7, &found); }, "len >= 1 && dataOffset >= 0 && dataOffset + len <= dataEnd",
+		"a name operand of 20 bytes does not lie within the statement; the compiled script is damaged: build the animation again with qxkit build");
 }
 
 } // namespace

@@ -121,7 +121,8 @@ TEST_F(ObjectOperators, ObjectVariablesWrapIn16Bits) {
 
 TEST_F(ObjectOperators, AnObjectVariableOutsideTheTableAbandonsTheScriptForTheTick) {
 	sceneWith(" do object_var 10 self = 1", "statement\n if self_is \"B\"\n do var 2 = 5\n");
-	runFailing("var >= 0 && var < 10");
+	runFailing("var >= 0 && var < 10",
+		"anim0.mov: object 'A' statement 0: object_var 10 names no variable of the object: scripts count them 0 to 9 (the scene file's Memory [1] to [10])");
 	EXPECT_EQ(g->_varsTable[2], 5) << "B's script did not run";
 }
 

@@ -29,7 +29,11 @@ std::vector<uint8> constantWav(int value, int frames) {
 			v.push_back((uint8)(x >> (8 * i)));
 		}
 	};
-	auto tag = [&v](const char *t) { v.insert(v.end(), t, t + 4); };
+	auto tag = [&v](const char *t) {
+		for (int i = 0; i < 4; ++i) {
+			v.push_back((uint8)t[i]);
+		}
+	};
 	const uint32 dataSize = 2 * frames;
 	tag("RIFF");
 	put(36 + dataSize, 4);

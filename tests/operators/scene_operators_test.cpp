@@ -23,15 +23,37 @@ TEST_F(SceneOperators, GlobalVariablesWrapIn16Bits) {
 	EXPECT_EQ(g->_varsTable[4], 12);
 }
 
-class VariableIndex : public SceneOperators, public testing::WithParamInterface<const char *> {};
+// An operator line whose operand lies outside its table, the check it fails
+// and the author's line that follows.
+struct FailingLine {
+	const char *op;
+	const char *check;
+	const char *detail;
+};
 
-TEST_P(VariableIndex, OutsideTheTableFailsTheCheck) {
-	sceneWith(std::string(" do ") + GetParam());
-	runFailing("var >= 0 && var < NUM_VARS");
+void PrintTo(const FailingLine &c, std::ostream *os) {
+	*os << c.op;
 }
 
-INSTANTIATE_TEST_SUITE_P(Operators, VariableIndex,
-	testing::Values("var 310 = 1", "var -1 = 1", "store_scene_number 310", "store_scene_number -1"));
+const char *const kVarCheck = "var >= 0 && var < NUM_VARS";
+const char *const kBoxCheck = "i >= 0 && i < NUM_BOXES && j >= 0 && j < 10";
+
+class OperandIndex : public SceneOperators, public testing::WithParamInterface<FailingLine> {};
+
+TEST_P(OperandIndex, OutsideTheTableFailsTheCheckAndSaysHowScriptsCount) {
+	sceneWith(std::string(" do ") + GetParam().op);
+	runFailing(GetParam().check, GetParam().detail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operators, OperandIndex, testing::Values(
+	FailingLine{ "var 310 = 1", kVarCheck, "anim0.mov: object 'A' statement 0: var 310 names no global variable: scripts count them 0 to 309 (the scene file's GlobalMemory [1] to [310])" },
+	FailingLine{ "var -1 = 1", kVarCheck, "anim0.mov: object 'A' statement 0: var -1 names no global variable: scripts count them 0 to 309 (the scene file's GlobalMemory [1] to [310])" },
+	FailingLine{ "store_scene_number 310", kVarCheck, "anim0.mov: object 'A' statement 0: var 310 names no global variable: scripts count them 0 to 309 (the scene file's GlobalMemory [1] to [310])" },
+	FailingLine{ "store_scene_number -1", kVarCheck, "anim0.mov: object 'A' statement 0: var -1 names no global variable: scripts count them 0 to 309 (the scene file's GlobalMemory [1] to [310])" },
+	FailingLine{ "disable_box 20 0", kBoxCheck, "anim0.mov: object 'A' statement 0: box 0 of group 20 is not there: scripts count groups from 0 to 19 (0 to 9 the scene's, then their copies) and a group's boxes from 0 to 9" },
+	FailingLine{ "enable_box 0 10", kBoxCheck, "anim0.mov: object 'A' statement 0: box 10 of group 0 is not there: scripts count groups from 0 to 19 (0 to 9 the scene's, then their copies) and a group's boxes from 0 to 9" },
+	FailingLine{ "enable_box -1 0", kBoxCheck, "anim0.mov: object 'A' statement 0: box 0 of group -1 is not there: scripts count groups from 0 to 19 (0 to 9 the scene's, then their copies) and a group's boxes from 0 to 9" },
+	FailingLine{ "box_to_object 0 -1 self 0/1+0 1/1+0 0/1+0 1/1+0", kBoxCheck, "anim0.mov: object 'A' statement 0: box -1 of group 0 is not there: scripts count groups from 0 to 19 (0 to 9 the scene's, then their copies) and a group's boxes from 0 to 9" }));
 
 TEST_F(SceneOperators, BoxesAreEnabledAndDisabledByCapacityNotCount) {
 	sceneWith(" do disable_box 2 0\n do enable_box 2 3\n do enable_box 19 9");
@@ -43,17 +65,6 @@ TEST_F(SceneOperators, BoxesAreEnabledAndDisabledByCapacityNotCount) {
 	EXPECT_EQ(g->_boxesCountTable[2], 1);
 	EXPECT_EQ(g->_boxesCountTable[19], 0);
 }
-
-class BoxIndex : public SceneOperators, public testing::WithParamInterface<const char *> {};
-
-TEST_P(BoxIndex, OutsideTheTableFailsTheCheck) {
-	sceneWith(std::string(" do ") + GetParam());
-	runFailing("i >= 0 && i < NUM_BOXES && j >= 0 && j < 10");
-}
-
-INSTANTIATE_TEST_SUITE_P(Operators, BoxIndex,
-	testing::Values("disable_box 20 0", "enable_box 0 10", "enable_box -1 0",
-		"box_to_object 0 -1 self 0/1+0 1/1+0 0/1+0 1/1+0"));
 
 // Statements 38 and 39 of object 0's script leave their box enabled; the
 // statements before them do not run (their condition fails) but are counted.
@@ -160,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Operators, SavedPlacement, testing::Values(0, 1, 2));
 TEST_F(SceneOperators, ASlotOutsideTheTableFailsTheCheck) {
 	sceneWith(" do save_status 200");
 	runFailing("i >= 0 && i < NUM_SCENE_OBJECT_STATUS",
-		"there is no stored placement 200: the game keeps 200, which scripts count from 0 and a scene file's LoadStatus from 1");
+		"anim0.mov: object 'A' statement 0: there is no stored placement 200: the game keeps 200, which scripts count from 0 and a scene file's LoadStatus from 1");
 }
 
 std::vector<uint8> expandedImage(int w, int h, uint8 color) {
@@ -199,13 +210,22 @@ TEST_F(SceneOperators, AFullBagFailsTheCheck) {
 		snprintf(g->_bagObjectsTable[i].name, sizeof(g->_bagObjectsTable[i].name), "OBJ%d", i);
 	}
 	g->_bagObjectsCount = Game::NUM_BAG_OBJECTS;
-	runFailing("_bagObjectsCount < NUM_BAG_OBJECTS");
+	runFailing("_bagObjectsCount < NUM_BAG_OBJECTS", "anim0.mov: object 'A' statement 0: bag_add \"B\": the bag is full, it holds at most 20 objects");
 	EXPECT_EQ(g->_bagObjectsCount, Game::NUM_BAG_OBJECTS);
+}
+
+TEST_F(SceneOperators, AnEmptyFrameCannotBeABagIcon) {
+	sceneWith(" do bag_add \"B\"");
+	g->_sceneObjectFramesTable[0].hdr.h = 0;
+	runFailing("frame.hdr.w > 0 && frame.hdr.h > 0",
+		"anim0.mov: object 'A' statement 0: bag_add \"B\": the object's frame, its bag icon, is 10 x 0 pixels: an icon is at least 1 x 1");
+	EXPECT_EQ(g->_bagObjectsCount, 0);
 }
 
 struct BrokenIcon {
 	int w, h;
 	const char *check;
+	const char *detail;
 };
 
 void PrintTo(const BrokenIcon &c, std::ostream *os) {
@@ -227,7 +247,7 @@ TEST_P(UnusableIcon, LeavesTheObjectOutOfTheBag) {
 	memcpy(f.data, stream.data(), stream.size());
 	f.dataSize = (uint32)stream.size();
 	const std::string err = tick();
-	EXPECT_NE(err.find(std::string("ERROR: ") + c.check + "!\n"), std::string::npos) << err;
+	EXPECT_EQ(err, std::string("ERROR: ") + c.check + "!\n" + c.detail + "\n");
 	EXPECT_EQ(g->_varsTable[1], 0);
 	EXPECT_EQ(g->_bagObjectsCount, 0);
 	EXPECT_EQ(g->_currentBagObject, -1);
@@ -235,8 +255,10 @@ TEST_P(UnusableIcon, LeavesTheObjectOutOfTheBag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operators, UnusableIcon, testing::Values(
-	BrokenIcon{ 10, 9, "bo->dataSize == size" },
-	BrokenIcon{ 20, 5, "icon width and height == frame width and height" }));
+	BrokenIcon{ 10, 9, "bo->dataSize == size",
+		"anim0.mov: object 'A' statement 0: bag_add \"B\": the object's frame, its bag icon, unpacks to 94 bytes, not the 104 of its 10 x 10 pixels; the sprite set is damaged: build it again with qxkit build" },
+	BrokenIcon{ 20, 5, "icon width and height == frame width and height",
+		"anim0.mov: object 'A' statement 0: bag_add \"B\": the object's frame, its bag icon, holds a picture of 20 x 5 pixels in a frame of 10 x 10; the sprite set is damaged: build it again with qxkit build" }));
 
 struct RemovalCase {
 	const char *name;
@@ -449,7 +471,7 @@ class SoundIndex : public Sounds, public testing::WithParamInterface<SoundIndexC
 TEST_P(SoundIndex, OutsideTheTableFailsTheCheckAndSaysWhichSoundOfHowMany) {
 	soundScene(std::string(" do ") + GetParam().op);
 	runFailing("num >= 0 && num < _soundBuffersCount",
-		(std::string("the object A plays sound ") + GetParam().sound +
+		(std::string("anim1.mov: object 'A' statement 0: the object A plays sound ") + GetParam().sound +
 			" of its animation anim1.mov, which has 2 sounds (numbered from 1, in the order of its \"sound\" lines)").c_str());
 	EXPECT_EQ(g->_mixerSoundId, -1);
 }

@@ -315,13 +315,13 @@ struct RefusedOperands {
 
 TEST_F(ScriptTest, ConditionsRefuseInvalidOperands) {
 	const RefusedOperands cases[] = {
-		{ 3600, { 10, 0, 0, 1 }, "ERROR: var >= 0 && var < 10!\n" },
-		{ 3600, { -1, 0, 0, 1 }, "ERROR: var >= 0 && var < 10!\n" },
-		{ 3050, { 0, 5, 0, 4, 10 }, "ERROR: var1E <= var20!\n" },
-		{ 3050, { 0, 0, 5, 4, 4 }, "ERROR: var22 <= var24!\n" },
-		{ 7000, { 10, 0 }, "ERROR: group >= 0 && group < 10!\n" },
-		{ 7500, { -1, 0 }, "ERROR: group >= 0 && group < 10!\n" },
-		{ 8500, { 10, 0 }, "ERROR: group >= 0 && group < 10!\n" },
+		{ 3600, { 10, 0, 0, 1 }, "ERROR: var >= 0 && var < 10!\nobject_var 10 names no variable of the object: scripts count them 0 to 9 (the scene file's Memory [1] to [10])\n" },
+		{ 3600, { -1, 0, 0, 1 }, "ERROR: var >= 0 && var < 10!\nobject_var -1 names no variable of the object: scripts count them 0 to 9 (the scene file's Memory [1] to [10])\n" },
+		{ 3050, { 0, 5, 0, 4, 10 }, "ERROR: var1E <= var20!\nin_rect's rectangle runs from x 5 to x 4: its first x is at most its second\n" },
+		{ 3050, { 0, 0, 5, 4, 4 }, "ERROR: var22 <= var24!\nin_rect's rectangle runs from y 5 to y 4: its first y is at most its second\n" },
+		{ 7000, { 10, 0 }, "ERROR: group >= 0 && group < 10!\nbox group 10 is none of the scene's: scripts count its 10 groups from 0 to 9 (the scene file's groups 1 to 10)\n" },
+		{ 7500, { -1, 0 }, "ERROR: group >= 0 && group < 10!\nbox group -1 is none of the scene's: scripts count its 10 groups from 0 to 9 (the scene file's groups 1 to 10)\n" },
+		{ 8500, { 10, 0 }, "ERROR: group >= 0 && group < 10!\nbox group 10 is none of the scene's: scripts count its 10 groups from 0 to 9 (the scene file's groups 1 to 10)\n" },
 	};
 	for (const RefusedOperands &c : cases) {
 		setOperands(c.words);
@@ -329,6 +329,19 @@ TEST_F(ScriptTest, ConditionsRefuseInvalidOperands) {
 		EXPECT_THROW(callCondition(c.num), CheckFailure) << c.num;
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report) << c.num;
 	}
+}
+
+// set_start_motion takes any number; the motion is looked up when y_offset_mod reads it.
+TEST_F(ScriptTest, AStartMotionPastTheSpriteSetsIsRefusedByTheVerticalOffset) {
+	object(1).motionNum = 40;
+	object(1).motionInit = 0;
+	setOperands({ 0, 2, 0 });
+	g->_objectScript.currentObjectNum = 1;
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(callCondition(4110), CheckFailure);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: m >= 0 && m < _sceneObjectMotionsCount!\n"
+		"a motion number reaches past the scene's sprite sets (entry 41 of their " + std::to_string(g->_sceneObjectMotionsCount) +
+		" motions in all): an object's motions count from 1 within its own sprite set\n");
 }
 
 TEST_F(ScriptTest, VerticalOffsetModuloZeroIsZero) {

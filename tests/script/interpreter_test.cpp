@@ -240,18 +240,24 @@ TEST_F(ScriptTest, TracesEveryOpcodeWithStatementAndObject) {
 	EXPECT_EQ(g->_objectScript.statementNum, 1);
 }
 
-// Invalid data: the fault is reported, the object's script ends for the
-// tick, and the next object runs.
+// Invalid data: the fault is reported with the running object and its
+// statement, the object's script ends for the tick, and the next object runs.
 struct InvalidBlock {
 	const char *name;
 	std::vector<int16> words;
 	const char *report;
+	int statement;
+	const char *detail;
 };
+
+const char *const kEnd = "endOfStatementDataOffset > statementStart && endOfStatementDataOffset <= endOfDataOffset";
+const char *const kWord = "dataOffset >= 0 && dataOffset + 2 <= dataEnd";
+const char *const kName = "len >= 1 && dataOffset >= 0 && dataOffset + len <= dataEnd";
 
 class InvalidScriptTest : public ScriptTest, public testing::WithParamInterface<InvalidBlock> {
 };
 
-TEST_P(InvalidScriptTest, IsReportedAndAbandonsOnlyThatObjectsScript) {
+TEST_P(InvalidScriptTest, IsReportedWithTheObjectAndStatementAndAbandonsOnlyThatObjectsScript) {
 	const InvalidBlock &b = GetParam();
 	std::vector<uint8> block(b.words.size() * 2);
 	for (size_t i = 0; i < b.words.size(); ++i) {
@@ -265,28 +271,53 @@ TEST_P(InvalidScriptTest, IsReportedAndAbandonsOnlyThatObjectsScript) {
 	setScript("statement\n do var 1 += 1\n", kOtherAnimation);
 	object(5).motionNum1 = kOtherAnimationMotion;
 	object(5).frameNumPrev = 6;
-	const std::string err = captureRun(g);
-	EXPECT_NE(err.find(b.report), std::string::npos) << err;
+	// Every object but 5 runs the broken block and is reported on its own.
+	std::string expected;
+	for (int i = 0; i < kObjects; ++i) {
+		if (i != 5) {
+			expected += std::string("ERROR: ") + b.report + "!\nanim0.mov: object 'OBJ" + std::to_string(i) + "' statement " +
+				std::to_string(b.statement) + ": " + b.detail + "\n";
+		}
+	}
+	EXPECT_EQ(captureRun(g), expected);
 	EXPECT_EQ(var(1), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, InvalidScriptTest, testing::Values(
-	InvalidBlock{ "unknown_condition", { 8, 9999, 0, 0 }, "ERROR: Invalid condition 9999!" },
-	InvalidBlock{ "unknown_operator", { 8, 0, 4242, 0 }, "ERROR: Invalid operator 4242!" },
-	InvalidBlock{ "end_before_start", { 0, 0 }, "ERROR: endOfStatementDataOffset > statementStart" },
-	InvalidBlock{ "end_beyond_the_block", { 40, 0 }, "endOfStatementDataOffset <= endOfDataOffset" },
-	InvalidBlock{ "negative_end", { -4, 0 }, "endOfStatementDataOffset > statementStart" },
-	InvalidBlock{ "second_statement_ends_where_it_starts", { 4, 0, 4, 0 }, "endOfStatementDataOffset > statementStart" },
-	InvalidBlock{ "conditions_run_past_the_statement", { 6, 10, 10, 0 }, "dataOffset + 2 <= dataEnd" },
-	InvalidBlock{ "operand_past_the_statement", { 8, 0, 6000, 1, 0, 5 }, "dataOffset + 2 <= dataEnd" },
-	InvalidBlock{ "half_word_at_the_end", { 4, 0, 0 }, "dataOffset + 2 <= dataEnd" },
-	InvalidBlock{ "string_past_the_block", { 10, 10000, 40, 0x4141, 0 }, "dataOffset + len <= dataEnd" },
-	InvalidBlock{ "string_of_length_0", { 8, 10000, 0, 0 }, "ERROR: len >= 1!" },
-	InvalidBlock{ "string_without_its_nul", { 10, 10000, 2, 0x4141, 0 }, "str[len - 1] == '\\0'" },
-	InvalidBlock{ "object_length_below_minus_1", { 8, 2500, -2, 0 }, "len >= 1" },
-	InvalidBlock{ "object_name_past_the_block", { 10, 2500, 200, 0x4141, 0 }, "dataOffset + len <= dataEnd" },
-	InvalidBlock{ "object_name_without_a_nul", { 10, 2500, 2, 0x4242, 0 }, "memchr(name, 0, len) != 0" },
-	InvalidBlock{ "range_upside_down", { 16, 6000, 1, -1, 1, 3, 1, 0 }, "ERROR: cmp1 <= cmp2!" }),
+	InvalidBlock{ "unknown_condition", { 8, 9999, 0, 0 }, "Invalid condition 9999", 0,
+		"9999 is no condition of the engine; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "unknown_operator", { 8, 0, 4242, 0 }, "Invalid operator 4242", 0,
+		"4242 is no operator of the engine; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "end_before_start", { 0, 0 }, kEnd, 0,
+		"the statement at byte 0 gives its end as byte 0: a statement ends after its start and at most at the script's end, byte 4; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "end_beyond_the_block", { 40, 0 }, kEnd, 0,
+		"the statement at byte 0 gives its end as byte 40: a statement ends after its start and at most at the script's end, byte 4; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "negative_end", { -4, 0 }, kEnd, 0,
+		"the statement at byte 0 gives its end as byte -4: a statement ends after its start and at most at the script's end, byte 4; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "second_statement_ends_where_it_starts", { 4, 0, 4, 0 }, kEnd, 1,
+		"the statement at byte 4 gives its end as byte 4: a statement ends after its start and at most at the script's end, byte 8; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "conditions_run_past_the_statement", { 6, 10, 10, 0 }, kWord, 0,
+		"an operand at byte 6 runs past the statement's end at byte 6; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "operand_past_the_statement", { 8, 0, 6000, 1, 0, 5 }, kWord, 0,
+		"an operand at byte 8 runs past the statement's end at byte 8; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "half_word_at_the_end", { 4, 0, 0 }, kWord, 1,
+		"an operand at byte 4 runs past the statement's end at byte 5; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "string_past_the_block", { 10, 10000, 40, 0x4141, 0 }, "dataOffset + len <= dataEnd", 0,
+		"a text operand of 40 bytes runs past the statement's end; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "string_of_length_0", { 8, 10000, 0, 0 }, "len >= 1", 0,
+		"a text operand is 0 bytes long, without room for its closing zero byte; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "string_without_its_nul", { 10, 10000, 2, 0x4141, 0 }, "len >= 1 && str[len - 1] == '\\0'", 0,
+		"a text operand of 2 bytes does not end with its zero byte; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "object_length_below_minus_1", { 8, 2500, -2, 0 }, kName, 0,
+		"a name operand of -2 bytes does not lie within the statement; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "object_name_past_the_block", { 10, 2500, 200, 0x4141, 0 }, kName, 0,
+		"a name operand of 200 bytes does not lie within the statement; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "object_name_without_a_nul", { 10, 2500, 2, 0x4242, 0 }, "memchr(name, 0, len) != 0", 0,
+		"a name operand of 2 bytes does not end with a zero byte; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "skipped_operands_past_the_statement", { 14, 0, 4000, 0, 2, 0x005A, 0 }, "dataOffset + count >= 0 && dataOffset + count <= dataEnd", 0,
+		"the operands the condition or operator passes over run past the statement's end; the compiled script is damaged: build the animation again with qxkit build" },
+	InvalidBlock{ "range_upside_down", { 16, 6000, 1, -1, 1, 3, 1, 0 }, "cmp1 <= cmp2", 0,
+		"the range 3..1 of a range list is upside down: a range's first bound is at most its last" }),
 	[](const testing::TestParamInfo<InvalidBlock> &info) { return std::string(info.param.name); });
 
 TEST_F(ScriptTest, AnimationIndexOfTheMotionIsChecked) {
@@ -336,7 +367,8 @@ TEST_F(ScriptTest, TestExprWithAnInvalidOpIsFalseAndReadsOn) {
 	setOperands({ 6, 3, 77 });
 	testing::internal::CaptureStderr();
 	EXPECT_FALSE(g->testExpr(3));
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Invalid eval op 6!\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Invalid eval op 6!\n"
+		"6 is no test of the engine: a test is ==, !=, <, >, <=, >= or a range list; the compiled script is damaged: build the animation again with qxkit build\n");
 	EXPECT_EQ(g->_objectScript.fetchNextWord(), 77);
 }
 
@@ -371,7 +403,8 @@ TEST_F(ScriptTest, EvalExprWithAnInvalidOpLeavesTheValueAndReadsOn) {
 	int16 v = 11;
 	testing::internal::CaptureStderr();
 	g->evalExpr(&v);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Invalid eval op 5!\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Invalid eval op 5!\n"
+		"5 is no assignment of the engine: an assignment is =, +=, -=, *= or /=; the compiled script is damaged: build the animation again with qxkit build\n");
 	EXPECT_EQ(v, 11);
 	EXPECT_EQ(g->_objectScript.fetchNextWord(), 77);
 }

@@ -285,7 +285,7 @@ TEST(Cinepak, ASelectiveUpdateReplacesTheFlaggedEntriesOnly) {
 struct BadFrameCase {
 	const char *name;
 	std::function<Bytes()> frame;
-	const char *message;
+	std::string message;
 	int pitch;
 };
 
@@ -304,8 +304,11 @@ TEST_P(BadFrameTest, AFrameThatDoesNotFitIsReportedWithoutWritingOutsideTheOverl
 	EXPECT_TRUE(o.guardsIntact());
 }
 
-const char *const kShapeCheck =
-	"ERROR: _w == AVI_Player::kDefaultFrameWidth && _h == AVI_Player::kDefaultFrameHeight && strips == MAX_STRIPS!\n";
+// The report of a picture of another shape than the films'.
+std::string shapeCheck(const char *shape) {
+	return std::string("ERROR: _w == AVI_Player::kDefaultFrameWidth && _h == AVI_Player::kDefaultFrameHeight && strips == MAX_STRIPS!\n"
+		"the picture is ") + shape + ": the engine plays Cinepak pictures of 320 x 200 in 2 strips\n";
+}
 
 CvidStrip stripWith(const std::vector<CvidChunk> &chunks, uint16 height = 100) {
 	CvidStrip s;
@@ -315,42 +318,42 @@ CvidStrip stripWith(const std::vector<CvidChunk> &chunks, uint16 height = 100) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, BadFrameTest, ::testing::Values(
-	BadFrameCase{ "Width640", [] { return cvidFrame({ emptyStrip(), emptyStrip() }, 0, 640, 200); }, kShapeCheck, kPitch },
-	BadFrameCase{ "Height100", [] { return cvidFrame({ emptyStrip(), emptyStrip() }, 0, 320, 100); }, kShapeCheck, kPitch },
-	BadFrameCase{ "OneStrip", [] { return cvidFrame({ emptyStrip(200) }); }, kShapeCheck, kPitch },
-	BadFrameCase{ "ThreeStrips", [] { return cvidFrame({ emptyStrip(), emptyStrip(), emptyStrip() }); }, kShapeCheck, kPitch },
+	BadFrameCase{ "Width640", [] { return cvidFrame({ emptyStrip(), emptyStrip() }, 0, 640, 200); }, shapeCheck("640 x 200 in 2 strips"), kPitch },
+	BadFrameCase{ "Height100", [] { return cvidFrame({ emptyStrip(), emptyStrip() }, 0, 320, 100); }, shapeCheck("320 x 100 in 2 strips"), kPitch },
+	BadFrameCase{ "OneStrip", [] { return cvidFrame({ emptyStrip(200) }); }, shapeCheck("320 x 200 in 1 strips"), kPitch },
+	BadFrameCase{ "ThreeStrips", [] { return cvidFrame({ emptyStrip(), emptyStrip(), emptyStrip() }); }, shapeCheck("320 x 200 in 3 strips"), kPitch },
 	BadFrameCase{ "OverlayRowsTooShort", [] { return cvidFrame({ emptyStrip(), emptyStrip() }); },
 		"ERROR: _yuvPitch >= 2 * _w!\n", 320 },
 	BadFrameCase{ "FrameEndsInsideACodebook", [] {
 		Bytes f = cvidFrame({ stripWith({ { 0x2200, cvidVectors(numberedVectors(20)) } }), emptyStrip() });
 		f.resize(60);
 		return f;
-	}, "ERROR: Unexpected end of Cinepak frame!\n", kPitch },
+	}, "ERROR: Unexpected end of Cinepak frame!\nthe video chunk ends inside its picture (a read of 6 bytes with 4 left)\n", kPitch },
 	BadFrameCase{ "BlocksRunPastTheData", [] {
 		return cvidFrame({ emptyStrip(), stripWith({ { 0x3000, Bytes(4, 0) } }) });
-	}, "ERROR: Unexpected end of Cinepak frame!\n", kPitch },
+	}, "ERROR: Unexpected end of Cinepak frame!\nthe video chunk ends inside its picture (a read of 1 bytes with 0 left)\n", kPitch },
 	BadFrameCase{ "StripsTallerThanTheFrame", [] {
 		return cvidFrame({ emptyStrip(150), stripWith({ { 0x3200, Bytes(8000, 0) } }) });
-	}, "ERROR: _yMax <= _h!\n", kPitch },
+	}, "ERROR: _yMax <= _h!\nstrip 2 reaches row 250: the strips together are at most the picture's 200 rows\n", kPitch },
 	BadFrameCase{ "CodebookOf257Entries", [] {
 		return cvidFrame({ stripWith({ { 0x2000, cvidVectors(numberedVectors(257)) } }), emptyStrip() });
-	}, "ERROR: n <= MAX_VECTORS!\n", kPitch },
+	}, "ERROR: n <= MAX_VECTORS!\na codebook of strip 1 holds 257 entries: a codebook holds at most 256\n", kPitch },
 	BadFrameCase{ "UpdatePastTheLastEntry", [] {
 		Bytes p(32, 0);
 		appendLong(p, 0x80000000);
 		p.insert(p.end(), 6, 1);
 		return cvidFrame({ stripWith({ { 0x2300, p } }), emptyStrip() });
-	}, "ERROR: index < MAX_VECTORS!\n", kPitch },
+	}, "ERROR: index < MAX_VECTORS!\na codebook update of strip 1 names entry 256: a codebook's entries are 0 to 255\n", kPitch },
 	BadFrameCase{ "ChunkSmallerThanItsHeader", [] {
 		CvidChunk c{ 0x3200, Bytes(8, 0) };
 		c.declaredSize = 2;
 		return cvidFrame({ stripWith({ c }), emptyStrip() });
-	}, "ERROR: size >= kChunkHeaderSize!\n", kPitch },
+	}, "ERROR: size >= kChunkHeaderSize!\na chunk of strip 1 gives its size as 2 bytes: a chunk holds at least its 4-byte header\n", kPitch },
 	BadFrameCase{ "InterKindBitMissing", [] {
 		Bytes blocks;
 		appendLong(blocks, 0x00000001);
 		return cvidFrame({ stripWith({ { 0x3100, blocks } }), emptyStrip() });
-	}, "ERROR: chunkSize >= 4!\n", kPitch }),
+	}, "ERROR: chunkSize >= 4!\nan inter-frame chunk of strip 1 ends inside the flag word of a changed block\n", kPitch }),
 	[](const ::testing::TestParamInfo<BadFrameCase> &info) { return std::string(info.param.name); });
 
 } // namespace

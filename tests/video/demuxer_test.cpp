@@ -155,7 +155,7 @@ TEST_F(DemuxerTest, AHeaderChunkOfOddLengthIsOutsideTheFormat) {
 	spec.junkSize = 7;
 	::testing::internal::CaptureStderr();
 	EXPECT_THROW(open(spec), CheckFailure);
-	EXPECT_EQ("ERROR: (len & 1) == 0!\n", ::testing::internal::GetCapturedStderr());
+	EXPECT_EQ("ERROR: (len & 1) == 0!\nthe film's header holds a chunk 'JUNK' of 7 bytes: the engine reads header chunks of even lengths, as qxkit build writes them\n", ::testing::internal::GetCapturedStderr());
 	EXPECT_EQ(nullptr, demux._chunkData);
 }
 
@@ -215,31 +215,31 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedMovieTest, ::testing::Values(
 		spec.videoBufferSize = 100;
 		spec.audioBufferSize = 100;
 		return writeAvi(spec);
-	}, 1, "ERROR: len <= _chunkDataSize!\n" },
+	}, 1, "ERROR: len <= _chunkDataSize!\na chunk of 300 bytes is larger than the 100 the film's header suggests for its streams (at most 1048576): the header's buffer sizes hold the largest chunk\n" },
 	DamageCase{ "LengthOfFourGigabytes", [] {
 		AviSpec spec = twoRecordFilm();
 		spec.records[0].chunks[0].declaredSize = 0xFFFFFFFF;
 		return writeAvi(spec);
-	}, 0, "ERROR: len <= _chunkDataSize!\n" },
+	}, 0, "ERROR: len <= _chunkDataSize!\na chunk of 4294967296 bytes is larger than the 300 the film's header suggests for its streams (at most 1048576): the header's buffer sizes hold the largest chunk\n" },
 	DamageCase{ "RecordListOverrun", [] {
 		AviSpec spec = twoRecordFilm();
 		spec.records[0].declaredSize = 20;
 		return writeAvi(spec);
-	}, 1, "ERROR: _recordsListSize >= 0!\n" },
+	}, 1, "ERROR: _recordsListSize >= 0!\nthe frame's last chunk runs past the end of its record list: a frame's chunks lie inside its list\n" },
 	DamageCase{ "RecordListOfHugeLength", [] {
 		AviSpec spec = twoRecordFilm();
 		spec.records[0].declaredSize = 0xFFFFFFF0;
 		// Skipped by seeking 1.25 gigabytes past the end of the file, in two steps.
 		spec.records[0].chunks[2].declaredSize = 0x50000000;
 		return writeAvi(spec);
-	}, 3, "ERROR: Unexpected end of film!\n" },
+	}, 3, "ERROR: Unexpected end of film!\nthe file ends before the 2 frames its header gives: it is cut short\n" },
 	DamageCase{ "FileEndsInsideAPicture", [] {
 		Bytes bytes = writeAvi(twoRecordFilm());
 		bytes.resize(bytes.size() - 150);
 		return bytes;
-	}, 4, "ERROR: Unexpected end of film!\n" },
+	}, 4, "ERROR: Unexpected end of film!\nthe file ends before the 2 frames its header gives: it is cut short\n" },
 	DamageCase{ "FileEndsAfterTheLastRecord", [] { return writeAvi(twoRecordFilm()); }, 6,
-		"ERROR: Unexpected end of film!\n" }),
+		"ERROR: Unexpected end of film!\nthe file ends before the 2 frames its header gives: it is cut short\n" }),
 	[](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });
 
 // ffmpeg's own film has headers in the order every AVI writer uses, with

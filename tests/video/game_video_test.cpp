@@ -108,13 +108,27 @@ TEST_F(GameVideoTest, ADamagedFilmIsReportedAndTheGameGoesOnWithTheNextFilm) {
 	Game &game = start();
 	::testing::internal::CaptureStderr();
 	game.playVideo("DATA/LOGO.AVI");
-	EXPECT_EQ("ERROR: Unexpected end of film!\n", ::testing::internal::GetCapturedStderr());
+	EXPECT_EQ("ERROR: Unexpected end of film!\nDATA/LOGO.AVI: frame 7 of 8: the file ends before the 8 frames its header gives: it is cut short\n",
+		::testing::internal::GetCapturedStderr());
 	EXPECT_TRUE(game._mixer->_open);
 	EXPECT_TRUE(stub.isAudioRunning());
 	EXPECT_FALSE(stub.hasOverlay());
 	stub.shown.clear();
 	game.playVideo("DATA/INTRO.AVI");
 	EXPECT_EQ(6u, stub.shown.size());
+}
+
+TEST_F(GameVideoTest, AFilmRefusedByItsHeaderIsNamedWithTheHeaderAsThePlace) {
+	AviSpec odd = bandsFilm();
+	odd.junkSize = 7;
+	writeFilm("DATA/LOGO.AVI", odd);
+	Game &game = start();
+	::testing::internal::CaptureStderr();
+	game.playVideo("DATA/LOGO.AVI");
+	EXPECT_EQ("ERROR: (len & 1) == 0!\nDATA/LOGO.AVI: its header: the film's header holds a chunk 'JUNK' of 7 bytes: the engine reads header "
+		"chunks of even lengths, as qxkit build writes them\n",
+		::testing::internal::GetCapturedStderr());
+	EXPECT_EQ(0u, stub.shown.size());
 }
 
 TEST_F(GameVideoTest, AStartUpFilmWithoutAMainHeaderIsSkippedAndTheNextFilmPlays) {

@@ -157,7 +157,7 @@ TEST_F(PlayerTest, AHeaderOutsideTheFormatIsReportedAndTheFilmRefused) {
 	spec.junkSize = 7;
 	::testing::internal::CaptureStderr();
 	play(spec);
-	EXPECT_EQ("ERROR: (len & 1) == 0!\n", ::testing::internal::GetCapturedStderr());
+	EXPECT_EQ("ERROR: (len & 1) == 0!\nthe film's header holds a chunk 'JUNK' of 7 bytes: the engine reads header chunks of even lengths, as qxkit build writes them\n", ::testing::internal::GetCapturedStderr());
 	EXPECT_EQ(0, stub.overlaysCreated);
 	EXPECT_EQ(0, stub.audioStarts);
 }
@@ -194,12 +194,12 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedFilmTest, ::testing::Values(
 		AviSpec spec = bandsFilm();
 		spec.records[2].chunks[1].declaredSize = 0x10000000;
 		return writeAvi(spec);
-	}, 2, "ERROR: len <= _chunkDataSize!\n" },
+	}, 2, "ERROR: len <= _chunkDataSize!\na chunk of 268435456 bytes is larger than the 4410 the film's header suggests for its streams (at most 1048576): the header's buffer sizes hold the largest chunk\n" },
 	DamagedFilmCase{ "RecordListOverrun", [] {
 		AviSpec spec = bandsFilm();
 		spec.records[1].declaredSize = 20;
 		return writeAvi(spec);
-	}, 1, "ERROR: _recordsListSize >= 0!\n" },
+	}, 1, "ERROR: _recordsListSize >= 0!\nthe frame's last chunk runs past the end of its record list: a frame's chunks lie inside its list\n" },
 	DamagedFilmCase{ "FileCutInsideARecord", [] {
 		// Inside the sound chunk of record 3: the headers of a shorter film have the same size.
 		AviSpec shorter = bandsFilm();
@@ -207,12 +207,12 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedFilmTest, ::testing::Values(
 		Bytes bytes = writeAvi(bandsFilm());
 		bytes.resize(writeAvi(shorter).size() + 100);
 		return bytes;
-	}, 3, "ERROR: Unexpected end of film!\n" },
+	}, 3, "ERROR: Unexpected end of film!\nthe file ends before the 6 frames its header gives: it is cut short\n" },
 	DamagedFilmCase{ "MoreFramesThanRecords", [] {
 		AviSpec spec = bandsFilm();
 		spec.frames = 8;
 		return writeAvi(spec);
-	}, 6, "ERROR: Unexpected end of film!\n" },
+	}, 6, "ERROR: Unexpected end of film!\nthe file ends before the 8 frames its header gives: it is cut short\n" },
 	DamagedFilmCase{ "CinepakFrameOfThreeStrips", [] {
 		AviSpec spec = bandsFilm();
 		CvidStrip s;
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedFilmTest, ::testing::Values(
 		spec.records[3].chunks[1].data = cvidFrame({ s, s, s });
 		return writeAvi(spec);
 	}, 3, "ERROR: _w == AVI_Player::kDefaultFrameWidth && _h == AVI_Player::kDefaultFrameHeight && "
-		"strips == MAX_STRIPS!\n", true }),
+		"strips == MAX_STRIPS!\nthe picture is 320 x 200 in 3 strips: the engine plays Cinepak pictures of 320 x 200 in 2 strips\n", true }),
 	[](const ::testing::TestParamInfo<DamagedFilmCase> &info) { return std::string(info.param.name); });
 
 // --- The audio callback, pulled through the platform's audio output ---

@@ -180,22 +180,26 @@ test('a save outlives a page reload in IndexedDB, and loading it gives the saved
 	const page = await startGame(server.url + '?seed=5', []);
 	await holdKey(page, 'ArrowRight', 80, 92);
 	await holdKey(page, 'Backspace', 100, 101);
-	await page.waitForFunction(() => window.qxPage.savesSynced >= 1, { timeout: 30000, polling: 10 });
+	// The slot and then its picture are renamed into place, and each rename
+	// syncs the save directory.
+	await page.waitForFunction(() => window.qxPage.savesSynced >= 2, { timeout: 30000, polling: 10 });
 	const saveScript = await inputScript(page);
-	const saved = Buffer.from(await page.evaluate(() => btoa(String.fromCharCode.apply(null,
-		window.Module.FS.readFile('/saves/corvane.001')))), 'base64');
+	const readSave = (name) => page.evaluate((file) => btoa(String.fromCharCode.apply(null,
+		window.Module.FS.readFile('/saves/' + file))), name).then((text) => Buffer.from(text, 'base64'));
+	const saved = await readSave('corvane.001');
 
-	// The same run in qxrun writes the same slot, byte for byte.
+	// The same run in qxrun writes the same slot and picture, byte for byte.
 	const dir = fs.mkdtempSync(path.join(fs.realpathSync('/tmp'), 'qx-save-'));
 	fs.writeFileSync(path.join(dir, 'save.txt'), saveScript);
 	const first = runnerFrames(5, [120], ['--input=' + path.join(dir, 'save.txt')]);
 	assert.deepEqual(saved, fs.readFileSync(path.join(first, 'corvane.001')));
+	assert.deepEqual(await readSave('corvane.001.pic'), fs.readFileSync(path.join(first, 'corvane.001.pic')));
 
 	const ticks = [96, 110, 140];
 	await page.reload();
 	await armPage(page, ticks);
 	assert.deepEqual(await page.evaluate(() => window.Module.FS.readdir('/saves').filter((n) => n[0] !== '.')),
-		['corvane.001']);
+		['corvane.001', 'corvane.001.pic']);
 	// The browser repeats a held key; each repeat reaching the game would load again.
 	await holdKey(page, 'Tab', 90, 96, 4);
 	await waitForFrame(page, 140);

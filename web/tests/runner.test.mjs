@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { repo } from './support.mjs';
+import { repo, saveContent } from './support.mjs';
 
 const data = process.env.QX_GAME_DATA || path.join(repo, 'build/game/data');
 const music = process.env.QX_GAME_MUSIC || path.join(repo, 'build/game/music');
@@ -38,7 +38,8 @@ test('qxrun built for node plays a long monkey run as the native qxrun does', ()
 	const slots = fs.readdirSync(nativeSaves).sort();
 	assert.deepEqual(fs.readdirSync(wasmSaves).sort(), slots);
 	for (const slot of slots) {
-		assert.ok(fs.readFileSync(path.join(wasmSaves, slot)).equals(fs.readFileSync(path.join(nativeSaves, slot))), slot);
+		assert.ok(saveContent(slot, fs.readFileSync(path.join(wasmSaves, slot)))
+			.equals(saveContent(slot, fs.readFileSync(path.join(nativeSaves, slot)))), slot);
 	}
 	fs.rmSync(dir, { recursive: true, force: true });
 });

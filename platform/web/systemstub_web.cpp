@@ -65,6 +65,12 @@ bool SystemStub_Web::init(const char *title, int w, int h) {
 	// The page has its own title, which an author's build may have changed.
 	(void)title;
 	SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
+	// Left as it is, every lock of the screen reads the canvas back into the
+	// surface's pixels (getImageData, a third of the browser's work a tick).
+	// Nothing but this back end draws on the canvas, and the pixels it wrote
+	// last stay in the surface, which is all that the picture's partial
+	// updates need.
+	EM_ASM({ Module.screenIsReadOnly = true; });
 	_quit = false;
 	memset(&_pi, 0, sizeof(_pi));
 	_soundSampleRate = 0;

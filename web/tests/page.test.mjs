@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import zlib from 'node:zlib';
-import { launch, openPage, pageDir, repo, runnerFrames, serve, waitForFrame } from './support.mjs';
+import { launch, openPage, pageDir, repo, runnerFrames, saveContent, serve, waitForFrame } from './support.mjs';
 import { readPng, writePng } from './png.mjs';
 
 const KEY_NAMES = { 8: 'backspace', 9: 'tab', 13: 'return', 16: 'lshift', 17: 'lctrl', 18: 'lalt', 27: 'escape',
@@ -180,16 +180,22 @@ test('a save outlives a page reload in IndexedDB, and loading it gives the saved
 	const page = await startGame(server.url + '?seed=5', []);
 	await holdKey(page, 'ArrowRight', 80, 92);
 	await holdKey(page, 'Backspace', 100, 101);
-	await page.waitForFunction(() => window.qxPage.savesSynced >= 1, { timeout: 30000, polling: 10 });
+	// The slot and then its picture are renamed into place, and each rename
+	// syncs the save directory.
+	await page.waitForFunction(() => window.qxPage.savesSynced >= 2, { timeout: 30000, polling: 10 });
 	const saveScript = await inputScript(page);
-	const saved = Buffer.from(await page.evaluate(() => btoa(String.fromCharCode.apply(null,
-		window.Module.FS.readFile('/saves/corvane.001')))), 'base64');
+	const readSave = (name) => page.evaluate((file) => btoa(String.fromCharCode.apply(null,
+		window.Module.FS.readFile('/saves/' + file))), name).then((text) => Buffer.from(text, 'base64'));
+	const saved = await readSave('corvane.001');
 
-	// The same run in qxrun writes the same slot, byte for byte.
+	// The same run in qxrun writes the same slot, byte for byte, and the same
+	// picture but for the time it was taken.
 	const dir = fs.mkdtempSync(path.join(fs.realpathSync('/tmp'), 'qx-save-'));
 	fs.writeFileSync(path.join(dir, 'save.txt'), saveScript);
 	const first = runnerFrames(5, [120], ['--input=' + path.join(dir, 'save.txt')]);
 	assert.deepEqual(saved, fs.readFileSync(path.join(first, 'corvane.001')));
+	assert.deepEqual(saveContent('corvane.001.pic', await readSave('corvane.001.pic')),
+		saveContent('corvane.001.pic', fs.readFileSync(path.join(first, 'corvane.001.pic'))));
 
 	const ticks = [96, 110, 140];
 	await page.reload();

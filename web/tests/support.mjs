@@ -109,6 +109,16 @@ export async function waitForFrame(page, n, timeout = 60000) {
 	}
 }
 
+// What a save slot's picture file holds but the time of the save (bytes 10
+// to 17) and the checksum after everything (the last 4 bytes), which two runs
+// a second apart cannot share; any other file as it is.
+export function saveContent(name, bytes) {
+	if (!name.endsWith('.pic')) {
+		return bytes;
+	}
+	return Buffer.concat([bytes.subarray(0, 10), bytes.subarray(18, Math.max(18, bytes.length - 4))]);
+}
+
 // The native runner's screenshots of the same game, as RGBA arrays by tick.
 export function runnerFrames(seed, ticks, extra = []) {
 	const out = fs.mkdtempSync(path.join(os.tmpdir(), 'qx-runner-'));

@@ -1,6 +1,7 @@
 #include <cstring>
 #include "platform/game_icon.h"
 #include "platform/input_map.h"
+#include "platform/sdl_audio.h"
 #include "platform/screen_placement.h"
 #include "platform/systemstub_sdl.h"
 #include "startup/util.h"
@@ -282,22 +283,12 @@ void SystemStub_SDL::unlockAudio() {
 }
 
 void SystemStub_SDL::startAudio(AudioCallback callback, void *param) {
-	SDL_AudioSpec desired;
-	memset(&desired, 0, sizeof(desired));
-	desired.freq = kSoundSampleRate;
-	desired.format = AUDIO_S16LSB;
-	desired.channels = 2;
-	desired.samples = kSoundSampleSize;
-	desired.callback = callback;
-	desired.userdata = param;
-	SDL_AudioSpec obtained;
-	memset(&obtained, 0, sizeof(obtained));
-	if (SDL_OpenAudio(&desired, &obtained) != 0) {
+	const int rate = openSdlAudio(callback, param, kSoundSampleRate, kSoundSampleSize);
+	if (rate == 0) {
 		error("SystemStub_SDL::startAudio() Unable to open sound device");
 		return;
 	}
-	_soundSampleRate = obtained.freq;
-	SDL_PauseAudio(0);
+	_soundSampleRate = rate;
 }
 
 void SystemStub_SDL::stopAudio() {

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <emscripten.h>
 #include "platform/input_map.h"
+#include "platform/sdl_audio.h"
 #include "platform/web/systemstub_web.h"
 #include "startup/util.h"
 
@@ -228,22 +229,12 @@ void SystemStub_Web::processEvents() {
 }
 
 void SystemStub_Web::startAudio(AudioCallback callback, void *param) {
-	SDL_AudioSpec desired;
-	memset(&desired, 0, sizeof(desired));
-	desired.freq = kSoundSampleRate;
-	desired.format = AUDIO_S16LSB;
-	desired.channels = 2;
-	desired.samples = kSoundSampleSize;
-	desired.callback = callback;
-	desired.userdata = param;
-	SDL_AudioSpec obtained;
-	memset(&obtained, 0, sizeof(obtained));
-	if (SDL_OpenAudio(&desired, &obtained) != 0) {
+	const int rate = openSdlAudio(callback, param, kSoundSampleRate, kSoundSampleSize);
+	if (rate == 0) {
 		error("SystemStub_Web::startAudio() Unable to open sound device");
 		return;
 	}
-	_soundSampleRate = obtained.freq;
-	SDL_PauseAudio(0);
+	_soundSampleRate = rate;
 }
 
 void SystemStub_Web::stopAudio() {

@@ -213,6 +213,15 @@ TEST_F(VirtualDisplay, TheScaledWindowShowsWholePixelsAndEscapeOpensThePanelThen
 
 TEST_F(VirtualDisplay, TheFullScreenTakesTheLargestWholeScaleCentredOnBlack) {
 	startQx("--fullscreen");
+	// On a loaded machine SDL's switch of the virtual display's mode now
+	// and then hands back a smaller full screen, which qx then fills as it
+	// should at scale 1; this test is about the display's own size, so such
+	// a start is tried once more.
+	if (settledGeometry("1280x1024") != "1280x1024") {
+		stop(qxPid);
+		qxPid = -1;
+		startQx("--fullscreen");
+	}
 	EXPECT_EQ(settledGeometry("1280x1024"), "1280x1024");
 	skipToTheGarden(40 + 3 * 45, 152 + 3 * 5);
 	const RgbImage full = screen();

@@ -40,6 +40,10 @@ for f in "$qx" "$qxrun" "$data" "$music"; do
 	[ -e "$f" ] || { echo "bench-mipsel: $f is missing (build qx, qxrun and game_data there)" >&2; exit 1; }
 done
 
+decoder=$(sed -n 's/^QX_VORBIS:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+echo "== measuring $build ($(git -C "$repo" describe --always --dirty 2>/dev/null || echo '?'), ${decoder:-?} Vorbis)"
+[ "$decoder" = integer ] || echo "bench-mipsel: warning: the device decodes Vorbis in integers; this tree's decoder is '${decoder:-?}'" >&2
+
 work="$(mktemp -d /tmp/qx-bench-mipsel-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 # The counter runs in the emulator, so it is built for this machine; the
@@ -77,12 +81,13 @@ count() {
 }
 
 echo "== floor: two plain 307,200-byte copies with the target's memcpy"
-count floor "frame=qxMark" "$work/floor"
+count floor "frame=qxMark,skip=skippedWork,keep=keptWork,callback=callbackWork,tag=skippedWork" "$work/floor"
 
 echo "== qx: the opening film, then standing in the garden, ${seconds}s (SDL dummy drivers)"
 mkdir -p "$work/qx-save"
 marks="frame=$(symbol "$qx" SDL_Flip)"
 marks+=",callback=$(symbol "$qx" Mixer::mixCallback),callback=$(symbol "$qx" AVI_Player::mixCallback)"
+marks+=",tick=$(symbol "$qx" Game::waitForNextTick)"
 # Tags, in the order bench/mips/ticks.py reads them: scene switch, film frame, key frame.
 marks+=",tag=$(symbol "$qx" Game::switchToPendingScene)"
 marks+=",tag=$(symbol "$qx" AVI_Player::decodeVideoChunk Cinepak_Decoder::decode)"
@@ -98,6 +103,7 @@ echo "== qxrun: the walks of tests/playthrough/walks (the engine's part of each 
 # engine's presentation kept.
 update="$(symbol "$qxrun" HeadlessStub::updateScreen)"
 marks="shown=$update,skip=$update,keep=$(symbol "$qxrun" OffscreenPicture::present)"
+marks+=",tick=$(symbol "$qxrun" Game::waitForNextTick)"
 # Tags: scene switch, start and end of a talk, bag frame.
 marks+=",tag=$(symbol "$qxrun" Game::switchToPendingScene),tag=$(symbol "$qxrun" Game::runDialogue)"
 marks+=",tag=$(symbol "$qxrun" Game::unloadDialogueData),tag=$(symbol "$qxrun" Game::drawBagMenu)"

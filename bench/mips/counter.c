@@ -16,6 +16,9 @@
  *               frame's skipped instructions): work of a test harness that the
  *               device does not do
  * keep=SYM      a call of SYM inside a skipped one is counted after all
+ * tick=SYM      entering SYM is counted in the interval: the game's own ticks,
+ *               so that an interval holding two of them shows (a frame not
+ *               flipped)
  * tag=SYM       entering SYM marks the current interval (a bit per tag, in
  *               the order given), so that the frames can be told apart
  *
@@ -31,7 +34,7 @@
  * offset from its addresses.
  *
  * Output lines:
- *   T N TOTAL TAGS SKIPPED V:COUNT...   frame interval N, per thread (vCPU)
+ *   T N TOTAL TAGS SKIPPED TICKS V:COUNT...   frame interval N, per thread (vCPU)
  *   C N KIND TOTAL              callback N of the KIND-th callback symbol
  *   F ID COUNT                  the record's instructions in function ID
  *   S ID MODULE NAME            at the end: what the function ids are
@@ -121,7 +124,7 @@ typedef struct {
 	int symbol;
 } FunctionName;
 
-enum MarkKind { kFrame, kShown, kCallback, kSkip, kKeep, kTag, kKinds };
+enum MarkKind { kFrame, kShown, kCallback, kSkip, kKeep, kTick, kTag, kKinds };
 
 typedef struct {
 	enum MarkKind kind;
@@ -147,6 +150,7 @@ static char programPath[512];
 static uint64_t frameByFunction[kMaxFunctions];
 static uint64_t frameByThread[kMaxThreads];
 static uint64_t frameSkipped;
+static uint64_t frameTicks;
 static uint64_t frameTags;
 static uint64_t frameNumber;
 /* Callback counts: only the thread inside a callback adds to them. */
@@ -410,7 +414,7 @@ static void resolveMarks(void) {
 		}
 		if (!mk->start) {
 			/* Without a tag or a keep the figures are still whole, only told apart less. */
-			const bool needed = mk->kind != kTag && mk->kind != kKeep;
+			const bool needed = mk->kind != kTag && mk->kind != kKeep && mk->kind != kTick;
 			fprintf(stderr, "qxcount: %s: %s is not a function of %s\n", needed ? "error" : "warning", mk->name,
 				programPath);
 			if (needed) {
@@ -438,8 +442,9 @@ static void endFrame(void) {
 	}
 	const uint64_t tags = __atomic_exchange_n(&frameTags, 0, __ATOMIC_RELAXED);
 	const uint64_t skipped = __atomic_exchange_n(&frameSkipped, 0, __ATOMIC_RELAXED);
-	fprintf(out, "T %llu %llu %llu %llu", (unsigned long long)frameNumber++, (unsigned long long)total,
-		(unsigned long long)tags, (unsigned long long)skipped);
+	const uint64_t ticks = __atomic_exchange_n(&frameTicks, 0, __ATOMIC_RELAXED);
+	fprintf(out, "T %llu %llu %llu %llu %llu", (unsigned long long)frameNumber++, (unsigned long long)total,
+		(unsigned long long)tags, (unsigned long long)skipped, (unsigned long long)ticks);
 	for (int i = 0; i < kMaxThreads; ++i) {
 		if (counts[i]) {
 			fprintf(out, " %d:%llu", i, (unsigned long long)counts[i]);
@@ -512,6 +517,9 @@ static void onMark(unsigned int vcpu, void *udata) {
 		return;
 	case kTag:
 		__atomic_fetch_or(&frameTags, (uint64_t)1 << mk->index, __ATOMIC_RELAXED);
+		return;
+	case kTick:
+		__atomic_fetch_add(&frameTicks, 1, __ATOMIC_RELAXED);
 		return;
 	case kCallback:
 		if (__atomic_load_n(&callbackThread, __ATOMIC_RELAXED) >= 0) {
@@ -618,6 +626,8 @@ __attribute__((visibility("default"))) int qemu_plugin_install(qemu_plugin_id_t 
 			kind = kSkip;
 		} else if (keyLen == 4 && strncmp(argv[i], "keep", 4) == 0) {
 			kind = kKeep;
+		} else if (keyLen == 4 && strncmp(argv[i], "tick", 4) == 0) {
+			kind = kTick;
 		} else if (keyLen == 3 && strncmp(argv[i], "tag", 3) == 0) {
 			kind = kTag;
 		} else {

@@ -4,8 +4,8 @@
 
     ticks.py FLOOR_RECORDS QX_RECORDS QXRUN_RECORDS... [--profiles=N]
 
-The floor's records come from bench/mips/floor.c: interval 1 and 2 hold its
-loops of a known count (checked exact here), the next ones two plain picture
+The floor's records come from bench/mips/floor.c: its first intervals hold
+work of a known count (checked exact here), the next ones two plain picture
 copies each. The tags of the other records are, in this order (the script
 passes them so):
     qx:    scene switch, film frame, film key frame
@@ -49,11 +49,12 @@ class Run:
                     continue
                 if p[0] == "T":
                     threads = {}
-                    for t in p[5:]:
+                    for t in p[6:]:
                         v, c = t.split(":")
                         threads[int(v)] = int(c)
                     current = Record("T", int(p[1]), int(p[2]), int(p[3]), threads)
                     current.skipped = int(p[4])
+                    current.ticks = int(p[5])
                     self.frames.append(current)
                 elif p[0] == "C":
                     current = Record("C", int(p[1]), int(p[3]), callback=int(p[2]))
@@ -63,6 +64,8 @@ class Run:
                 elif p[0] == "S":
                     self.names[int(p[1])] = (p[2], " ".join(p[3:]))
         self.names[0] = ("-", "[no file]")
+        # The program's own file: the one its marked functions are in.
+        self.program = label.split()[0]
         self.tag_bits = {name: 1 << i for i, name in enumerate(tag_names)}
 
     def has(self, record, tag):
@@ -82,16 +85,37 @@ def demangle(names):
 
 
 def floor_of(path):
-    run = Run(path, "floor", ())
-    if len(run.frames) < 5:
+    """The median of the floor's copies, once the intervals of a known count
+    have been found counted exactly (bench/mips/floor.c)."""
+    run = Run(path, "floor", ("skipped",))
+
+    def loop(record):
+        return sum(c for fid, c in record.functions.items() if run.names.get(fid, ("", ""))[1] == "knownLoop")
+
+    if len(run.frames) < 8 or len(run.callbacks) != 1:
         sys.exit("the floor program's records are incomplete")
-    loops = []
-    for r in run.frames[1:3]:
-        loop = [c for fid, c in r.functions.items() if run.names.get(fid, ("", ""))[1] == "knownLoop"]
-        loops.append(loop[0] if loop else 0)
-    if loops[1] - loops[0] != 3000:
-        sys.exit("the counter is not exact: a loop of 3000 more instructions counted %d more" % (loops[1] - loops[0]))
-    copies = [r.total for r in run.frames[3:-2]]
+    turn, ret = 3, 2  # knownLoop: three instructions a turn, then its return and delay slot
+    checks = [
+        ("a loop of 1000 turns", loop(run.frames[1]), 1000 * turn + ret),
+        ("a loop of 2000 turns", loop(run.frames[2]), 2000 * turn + ret),
+        # the frame holds the kept call and the callback, not the skipped call
+        ("a kept call inside a skipped one", loop(run.frames[3]), (500 + 700) * turn + 2 * ret),
+        ("a callback", loop(run.callbacks[0]), 700 * turn + ret),
+        ("a tag", run.frames[3].tags, 1),
+    ]
+    # Around the loops: a few calls, returns and the marks' own instructions.
+    bounds = [
+        ("a skipped call", run.frames[3].skipped, 3000 * turn + ret),
+        ("a callback, whole", run.callbacks[0].total, 700 * turn + ret),
+        ("the interval of a skipped call and a callback", run.frames[3].total, (500 + 700) * turn + 2 * ret),
+    ]
+    for what, got, least in bounds:
+        if not least <= got < least + 50:
+            checks.append((what, got, "%d to %d" % (least, least + 49)))
+    for what, got, wanted in checks:
+        if got != wanted:
+            sys.exit("the counter is wrong: %s counted %d, not %s" % (what, got, wanted))
+    copies = [r.total for r in run.frames[4:-1]]
     return statistics.median(copies)
 
 
@@ -131,6 +155,8 @@ def qx_kinds(run):
         "callback vorbis": Kind("  inside the Vorbis library", run, mixer,
                                 lambda c: run.module_share(c, VORBIS_FILES)),
         "callback own": Kind("  outside it (engine, C library)", run, mixer, outside),
+        "callback engine": Kind("  of which the engine's own code", run, mixer,
+                                lambda c: run.module_share(c, (run.program,))),
         "film callback": Kind("film's audio callback", run, [c for c in run.callbacks if c.callback == 1]),
     }
 
@@ -208,16 +234,22 @@ def main():
     w = qxrun_kinds(walks)
 
     print("floor: two plain 307,200-byte copies with the target's memcpy: %.3f M MIPS instructions "
-          "(a loop of a known count was counted exactly)" % (floor / 1e6))
+          "(intervals of a known count were counted exactly)" % (floor / 1e6))
     print()
     print("%-36s %-6s %5s  %-9s %-9s %-7s %-7s" % ("tick kind", "from", "count", "median", "max", "median", "max"))
     print("%-36s %-6s %5s  %-9s %-9s %-7s %-7s" % ("", "", "", "", "", "/floor", "/floor"))
     rows = [("qx", q[k]) for k in ("plain", "plain main", "switch", "film", "key")]
     rows += [("qxrun", w[k]) for k in ("plain", "switch", "talk first", "talk", "after talk", "bag")]
-    rows += [("qx", q[k]) for k in ("callback", "callback vorbis", "callback own", "film callback")]
+    rows += [("qx", q[k]) for k in ("callback", "callback vorbis", "callback own", "callback engine", "film callback")]
     for src, k in rows:
         print("%-36s %-6s %5d  %s %s %s %s" % (k.name, src, len(k.records), million(k.median()), million(k.max()),
                                             ratio(k.median(), floor), ratio(k.max(), floor)))
+    for src, key, kinds in (("qx", "plain", q), ("qxrun", "plain", w)):
+        # None at all is the frame that closes a bag or a talk; two, a frame not shown.
+        odd = [r for r in kinds[key].records if r.ticks > 1]
+        if odd:
+            print("%s: %d plain ticks hold more than one game tick (a frame not shown?): intervals %s" % (
+                      src, len(odd), ", ".join(str(r.number) for r in odd[:10])))
     missing = [k.name for _, k in rows if not k.records]
     if missing:
         print("no tick of these kinds was seen (a marker function renamed?): " + ", ".join(missing))

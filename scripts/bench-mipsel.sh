@@ -41,7 +41,8 @@ for f in "$qx" "$qxrun" "$data" "$music"; do
 done
 
 decoder=$(sed -n 's/^QX_VORBIS:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
-echo "== measuring $build ($(git -C "$repo" describe --always --dirty 2>/dev/null || echo '?'), ${decoder:-?} Vorbis)"
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+echo "== measuring $build, built from ${source_dir:-?} ($(git -C "${source_dir:-$repo}" describe --always --dirty 2>/dev/null || echo '?'), ${decoder:-?} Vorbis)"
 [ "$decoder" = integer ] || echo "bench-mipsel: warning: the device decodes Vorbis in integers; this tree's decoder is '${decoder:-?}'" >&2
 
 work="$(mktemp -d /tmp/qx-bench-mipsel-XXXXXX)"
@@ -92,7 +93,8 @@ marks+=",tick=$(symbol "$qx" Game::waitForNextTick)"
 marks+=",tag=$(symbol "$qx" Game::switchToPendingScene)"
 marks+=",tag=$(symbol "$qx" AVI_Player::decodeVideoChunk Cinepak_Decoder::decode)"
 marks+=",tag=$(symbol "$qx" Cinepak_Decoder::decodeKeyBlocks)"
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s INT "$seconds" \
+# Interrupted, qx quits as from its window; killed only if it does not.
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 30 -s INT "$seconds" \
 	qemu-mipsel -L "$sysroot" -plugin "$work/libqxcount.so,out=$work/qx.txt,$marks" \
 	"$qx" --datapath="$data" --musicpath="$music" --savepath="$work/qx-save" >"$work/qx.log" 2>&1 || true
 grep -q '^S ' "$work/qx.txt" || { echo "bench-mipsel: qx ended before its records were written:" >&2; tail "$work/qx.log" >&2; exit 1; }

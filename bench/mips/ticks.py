@@ -250,6 +250,10 @@ def main():
         if odd:
             print("%s: %d plain ticks hold more than one game tick (a frame not shown?): intervals %s" % (
                       src, len(odd), ", ".join(str(r.number) for r in odd[:10])))
+    # The garden's hint stands over its first hundred or so ticks, which are heavier.
+    if len(q["plain"].records) < 300:
+        print("qx: only %d plain ticks: the garden's first ticks, under its hint, weigh on the median "
+              "(a longer run: QX_BENCH_QX_SECONDS)" % len(q["plain"].records))
     missing = [k.name for _, k in rows if not k.records]
     if missing:
         print("no tick of these kinds was seen (a marker function renamed?): " + ", ".join(missing))
@@ -276,7 +280,7 @@ def main():
     print()
     print("flat profiles, top %d functions by instructions:" % top)
     for _, k in rows:
-        if k.name.startswith("  ") or k.name.endswith("main thread"):
+        if k.name.startswith("  "):
             continue
         print_profile(k, top)
 

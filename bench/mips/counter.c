@@ -121,7 +121,6 @@ typedef struct {
 typedef struct {
 	const char *name;
 	int module;
-	int symbol;
 } FunctionName;
 
 enum MarkKind { kFrame, kShown, kCallback, kSkip, kKeep, kTick, kTag, kKinds };
@@ -130,7 +129,7 @@ typedef struct {
 	enum MarkKind kind;
 	int index; /* among the marks of its kind */
 	char name[256];
-	uint64_t start, end; /* resolved in the program: [start, end) */
+	uint64_t start; /* its address in the program, once resolved */
 } Mark;
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
@@ -202,13 +201,20 @@ static bool loadSymbols(Module *m, uint64_t *firstLoad) {
 	if (!f) {
 		return false;
 	}
+	/* Files of any kind are mapped: only the header of one that is no ELF is read. */
+	unsigned char header[EI_NIDENT];
+	if (fread(header, 1, sizeof(header), f) != sizeof(header) || memcmp(header, ELFMAG, SELFMAG) != 0 ||
+		header[EI_CLASS] != ELFCLASS32 || header[EI_DATA] != ELFDATA2LSB) {
+		fclose(f);
+		return false;
+	}
 	fseek(f, 0, SEEK_END);
-	long size = ftell(f);
+	const long size = ftell(f);
 	fseek(f, 0, SEEK_SET);
 	unsigned char *file = size > 52 ? malloc(size) : 0;
-	bool ok = file && fread(file, 1, size, f) == (size_t)size;
+	const bool ok = file && fread(file, 1, size, f) == (size_t)size;
 	fclose(f);
-	if (!ok || memcmp(file, ELFMAG, SELFMAG) != 0 || file[EI_CLASS] != ELFCLASS32 || file[EI_DATA] != ELFDATA2LSB) {
+	if (!ok) {
 		free(file);
 		return false;
 	}
@@ -235,7 +241,7 @@ static bool loadSymbols(Module *m, uint64_t *firstLoad) {
 				continue;
 			}
 			const uint64_t link = readLe(sh + 24, 4);
-			if (link >= (uint64_t)shnum) {
+			if (link >= (uint64_t)shnum || shoff + (link + 1) * shentsize > (uint64_t)size) {
 				continue;
 			}
 			const unsigned char *strSh = file + shoff + link * shentsize;
@@ -270,13 +276,12 @@ static bool loadSymbols(Module *m, uint64_t *firstLoad) {
 	return true;
 }
 
-static int newFunction(const char *name, int module, int symbol) {
+static int newFunction(const char *name, int module) {
 	if (functionCount >= kMaxFunctions) {
 		return 0;
 	}
 	functions[functionCount].name = name;
 	functions[functionCount].module = module;
-	functions[functionCount].symbol = symbol;
 	return functionCount++;
 }
 
@@ -328,7 +333,7 @@ static void readMaps(void) {
 			continue;
 		}
 		m->bias = gs - firstLoad;
-		m->unknownId = newFunction("?", moduleCount, -1);
+		m->unknownId = newFunction("?", moduleCount);
 		++moduleCount;
 	}
 	fclose(f);
@@ -381,12 +386,12 @@ static int functionAt(uint64_t addr) {
 				return m->unknownId;
 			}
 			snprintf(name, size, "[after %s]", sym->name);
-			sym->afterId = newFunction(name, (int)(m - modules), s);
+			sym->afterId = newFunction(name, (int)(m - modules));
 		}
 		return sym->afterId;
 	}
 	if (!sym->id) {
-		sym->id = newFunction(sym->name, (int)(m - modules), s);
+		sym->id = newFunction(sym->name, (int)(m - modules));
 	}
 	return sym->id;
 }
@@ -409,7 +414,6 @@ static void resolveMarks(void) {
 			const Symbol *sym = &program->symbols[s];
 			if (strcmp(sym->name, mk->name) == 0) {
 				mk->start = program->bias + sym->value;
-				mk->end = mk->start + (sym->size ? sym->size : 4);
 			}
 		}
 		if (!mk->start) {

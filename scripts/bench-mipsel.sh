@@ -3,8 +3,9 @@
 # own plugin (bench/mips/counter.c): every thread, every instruction between
 # two shown frames, every film frame, every audio callback. Prints each tick
 # kind's median and largest count beside the floor measured in the same run
-# (two plain 307,200-byte copies with the target's own memcpy), the goals,
-# and a flat profile of the heaviest tick of each kind. A benchmark, not part
+# (two plain 307,200-byte copies with the target's own memcpy), the audio
+# callback's decoding beside a plain ov_read loop of the same library on the
+# same track, the goals, and a flat profile of the heaviest tick of each kind. A benchmark, not part
 # of the test command.
 #
 #   bash scripts/bench-mipsel.sh
@@ -51,6 +52,9 @@ trap 'rm -rf "$work"' EXIT
 # floor is a program of the target's.
 gcc -std=gnu11 -O2 -Wall -Wextra -Werror -shared -fPIC -o "$work/libqxcount.so" bench/mips/counter.c
 mipsel-linux-gnu-gcc -std=gnu11 -O2 -Wall -Wextra -Werror -o "$work/floor" bench/mips/floor.c
+mipsel-linux-gnu-gcc -std=gnu11 -O2 -Wall -Wextra -Werror -I"$sysroot/usr/include" \
+	-L"$sysroot/usr/lib/mipsel-linux-gnu" -Wl,-rpath-link,"$sysroot/usr/lib/mipsel-linux-gnu:$sysroot/lib/mipsel-linux-gnu" \
+	-o "$work/ovread" bench/mips/ovread.c -lvorbisidec
 
 # The mangled name of the first function of PROGRAM called NAME (its
 # demangled name up to the parameters), or of the next name when not found.
@@ -83,6 +87,9 @@ count() {
 
 echo "== floor: two plain 307,200-byte copies with the target's memcpy"
 count floor "frame=qxMark,skip=skippedWork,keep=keptWork,callback=callbackWork,tag=skippedWork" "$work/floor"
+
+echo "== peer: a plain ov_read loop over the garden's track, 200 callbacks' worth"
+count ovread "frame=qxMark" "$work/ovread" "$music/track03.ogg" 200 >/dev/null
 
 echo "== qx: the opening film, then standing in the garden, ${seconds}s (SDL dummy drivers)"
 mkdir -p "$work/qx-save"
@@ -121,7 +128,7 @@ for walk in house owl; do
 done
 
 echo
-python3 bench/mips/ticks.py "$work/floor.txt" "$work/qx.txt" "${walks[@]}" --profiles="$profiles"
+python3 bench/mips/ticks.py "$work/floor.txt" "$work/qx.txt" "${walks[@]}" --profiles="$profiles" --peer="$work/ovread.txt"
 if [ -n "${QX_BENCH_KEEP:-}" ]; then
 	mkdir -p "$QX_BENCH_KEEP"
 	cp "$work"/*.txt "$QX_BENCH_KEEP"/

@@ -2,7 +2,7 @@
 """MIPS instructions a tick, from the records of the counter plugin
 (bench/mips/counter.c): every thread, everything between two shown frames.
 
-    ticks.py FLOOR_RECORDS QX_RECORDS QXRUN_RECORDS... [--profiles=N]
+    ticks.py FLOOR_RECORDS QX_RECORDS QXRUN_RECORDS... [--profiles=N] [--peer=OV_READ_RECORDS]
 
 The floor's records come from bench/mips/floor.c: its first intervals hold
 work of a known count (checked exact here), the next ones two plain picture
@@ -14,7 +14,9 @@ and the callbacks of qx: the game's mixer, the film's.
 
 Prints each tick kind's median and largest count, each as a ratio to the
 floor, the goals beside them, and the flat profile of the heaviest tick of
-each kind."""
+each kind. The peer's records (bench/mips/ovread.c, a plain ov_read loop
+over the garden's track, one interval for each callback's worth) put the
+callback's time in the Vorbis library beside the library's own cost."""
 import statistics
 import subprocess
 import sys
@@ -222,9 +224,12 @@ def print_profile(kind, top):
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     top = 10
+    peer_path = None
     for a in sys.argv[1:]:
         if a.startswith("--profiles="):
             top = int(a.split("=", 1)[1])
+        elif a.startswith("--peer="):
+            peer_path = a.split("=", 1)[1]
     if len(args) < 3:
         sys.exit(__doc__)
     floor = floor_of(args[0])
@@ -232,6 +237,11 @@ def main():
     walks = [Run(p, "qxrun " + p.rsplit("/", 1)[-1].split(".")[0], QXRUN_TAGS) for p in args[2:]]
     q = qx_kinds(qx)
     w = qxrun_kinds(walks)
+    if peer_path:
+        peer = Run(peer_path, "ovread", ())
+        # The first interval opens the track, the last closes it.
+        q["peer"] = Kind("plain ov_read loop, same track", peer, peer.frames[1:-1],
+                         lambda r: peer.module_share(r, VORBIS_FILES))
 
     print("floor: two plain 307,200-byte copies with the target's memcpy: %.3f M MIPS instructions "
           "(intervals of a known count were counted exactly)" % (floor / 1e6))
@@ -241,6 +251,8 @@ def main():
     rows = [("qx", q[k]) for k in ("plain", "plain main", "switch", "film", "key")]
     rows += [("qxrun", w[k]) for k in ("plain", "switch", "talk first", "talk", "after talk", "bag")]
     rows += [("qx", q[k]) for k in ("callback", "callback vorbis", "callback own", "callback engine", "film callback")]
+    if "peer" in q:
+        rows.append(("peer", q["peer"]))
     for src, k in rows:
         print("%-36s %-6s %5d  %s %s %s %s" % (k.name, src, len(k.records), million(k.median()), million(k.max()),
                                             ratio(k.median(), floor), ratio(k.max(), floor)))
@@ -276,6 +288,10 @@ def main():
     for name, goal, value in goals:
         met = "-" if value is None else ("yes" if value <= goal else "no")
         print("%-42s %s %s %s" % (name, million(goal), million(value), met))
+    if "peer" in q and q["peer"].records and q["callback vorbis"].records:
+        r = q["callback vorbis"].median() / q["peer"].median()
+        print("%-42s %8.2fx  %6.2fx  %s" % ("Vorbis decode, callback / plain ov_read", 1.05, r,
+                                           "yes" if r <= 1.05 else "no"))
 
     print()
     print("flat profiles, top %d functions by instructions:" % top)

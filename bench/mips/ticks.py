@@ -211,9 +211,11 @@ def print_profile(kind, top):
     run = owner_of(kind, r)
     items = sorted(r.functions.items(), key=lambda kv: -kv[1])[:top]
     names = demangle([run.names.get(fid, ("?", "?"))[1] for fid, _ in items])
-    print("-- %s (%s), the heaviest: interval %d, %s%s" % (
-        kind.name.strip(), run.label, r.number, million(kind.value(r)).strip(),
-        "" if r.kind == "C" else " (threads " + ", ".join("%d: %.2f M" % (t, c / 1e6) for t, c in sorted(r.threads.items())) + ")"))
+    whole = "" if kind.value(r) == r.total else ", of %s in the interval" % million(r.total).strip()
+    threads = "" if r.kind == "C" else " (threads " + ", ".join(
+        "%d: %.2f M" % (t, c / 1e6) for t, c in sorted(r.threads.items())) + ")"
+    print("-- %s (%s), the heaviest: interval %d, %s%s%s; shares of the interval" % (
+        kind.name.strip(), run.label, r.number, million(kind.value(r)).strip(), whole, threads))
     for (fid, count), name in zip(items, names):
         module = run.names.get(fid, ("?", "?"))[0]
         if len(name) > 70:

@@ -25,6 +25,21 @@ struct OverlayLock {
 	OverlayLock &operator=(const OverlayLock &) = delete;
 };
 
+// The same for a frame drawn straight into the screen: the rows its blocks
+// reached are shown, however far the decoding got.
+struct FilmPixelsLock {
+	SystemStub *_stub;
+	const Cinepak_Decoder &_cinepak;
+
+	FilmPixelsLock(SystemStub *stub, const Cinepak_Decoder &cinepak) : _stub(stub), _cinepak(cinepak) {}
+	~FilmPixelsLock() {
+		_stub->unlockFilmPixels(_cinepak._changedTop, _cinepak._changedBottom);
+	}
+
+	FilmPixelsLock(const FilmPixelsLock &) = delete;
+	FilmPixelsLock &operator=(const FilmPixelsLock &) = delete;
+};
+
 } // namespace
 
 AVI_Player::AVI_Player(SystemStub *stub)
@@ -139,6 +154,17 @@ void AVI_Player::decodeAudioChunk(const AVI_Chunk &chunk) {
 }
 
 void AVI_Player::decodeVideoChunk(const AVI_Chunk &chunk) {
+	FilmPixels screen;
+	if (_stub->lockFilmPixels(&screen)) {
+		_cinepak._changedTop = _cinepak._changedBottom = 0;
+		const FilmPixelsLock lock(_stub, _cinepak);
+		_cinepak.setPixelFormat(&screen.format);
+		_cinepak._yuvFrame = screen.pixels;
+		_cinepak._yuvPitch = screen.pitch;
+		_cinepak.decode(chunk.data, chunk.dataSize);
+		return;
+	}
+	_cinepak.setPixelFormat(0);
 	OverlayLock overlay(_stub, &_cinepak._yuvPitch);
 	if (overlay._pixels) {
 		_cinepak._yuvFrame = overlay._pixels;

@@ -169,6 +169,8 @@ static void blitChanges(SDL_Surface *s, const SDL_Rect &at) {
 }
 
 static void offerFilmScreen();
+static void dropFilmFrame();
+static bool flipFilmFrame(SDL_Surface *s);
 
 SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
 	(void)flags;
@@ -187,6 +189,7 @@ SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
 		return 0;
 	}
 	forgetShownPixels();
+	dropFilmFrame();
 	// A new mode ends the previous handed-out surface, as it ends a real screen.
 	if (virtual_sf) {
 		freesurface(virtual_sf);
@@ -218,6 +221,9 @@ int SDL_Flip(SDL_Surface *s) {
 	lookupSymbols();
 	if (!flip || !s || !realScreenAlive()) {
 		return -1;
+	}
+	if (flipFilmFrame(s)) {
+		return flip(real);
 	}
 	SDL_Surface *screen = deviceScreen();
 	SDL_Rect dst;
@@ -268,6 +274,10 @@ void SDL_FreeSurface(SDL_Surface *s) {
 
 static SDL_Surface *filmScreen;
 static int filmTop;
+// A film frame waits for the next flip of the handed-out surface, which
+// repeats its rows filmRowsFrom..filmRowsTo - 1 of the 400x240 screen.
+static bool filmFramePending;
+static int filmRowsFrom, filmRowsTo;
 
 static bool lockFilmArea(SDL_Surface *s, int x, int y, int w, int h, FilmPixels *out) {
 	if (!s || s != virtual_sf || !realScreenAlive() || filmScreen) {
@@ -279,6 +289,9 @@ static bool lockFilmArea(SDL_Surface *s, int x, int y, int w, int h, FilmPixels 
 	if (screen->format->BytesPerPixel != 2 || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > s->w ||
 		y + h > s->h || atX < 0 || atY < 0 || atX + w > screen->w || atY + h > screen->h) {
 		return false;
+	}
+	if (!out) {
+		return true;
 	}
 	if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0) {
 		return false;
@@ -308,10 +321,23 @@ static void showFilmRows(int y1, int y2) {
 		SDL_UnlockSurface(filmScreen);
 	}
 	filmScreen = 0;
-	if (y1 < y2 && realScreenAlive()) {
-		scaleRows(filmTop + y1, filmTop + y2);
-		flip(real);
+	filmFramePending = true;
+	filmRowsFrom = filmTop + y1;
+	filmRowsTo = filmTop + y2;
+}
+
+static void dropFilmFrame() {
+	filmFramePending = false;
+}
+
+// True when the flip of s is a film frame's, now shown.
+static bool flipFilmFrame(SDL_Surface *s) {
+	if (!filmFramePending || s != virtual_sf) {
+		return false;
 	}
+	filmFramePending = false;
+	scaleRows(filmRowsFrom, filmRowsTo);
+	return true;
 }
 
 static void offerFilmScreen() {

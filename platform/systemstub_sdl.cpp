@@ -167,16 +167,12 @@ void SystemStub_SDL::setYUV(bool flag, int w, int h) {
 			_yuvH = h;
 			int dw, dh;
 			OffscreenPicture::overlayDisplayRect(_picture._screenW / 2, _picture._screenH / 2, w, h, &_filmX, &_filmY, &dw, &dh);
-			// Tried once here, so that a film never changes its way to the screen half-way.
-			FilmPixels probe;
-			_filmPixels = dw == w && dh == h && g_filmScreen.lock && g_filmScreen.lock(_screen, _filmX, _filmY, w, h, &probe);
-			if (_filmPixels) {
-				g_filmScreen.show(0, 0);
-			}
+			// Asked once here, so that a film never changes its way to the screen half-way.
+			_filmPixels = dw == w && dh == h && g_filmScreen.lock && g_filmScreen.lock(_screen, _filmX, _filmY, w, h, 0);
 		}
 	} else {
 		if (_filmPixelsLocked) {
-			g_filmScreen.show(0, 0);
+			unlockFilmPixels(0, 0);
 		}
 		if (_yuv) {
 			SDL_FreeYUVOverlay(_yuv);
@@ -204,6 +200,7 @@ void SystemStub_SDL::unlockFilmPixels(int y1, int y2) {
 	settleInput(&_pi, &_quit);
 	_filmPixelsLocked = false;
 	g_filmScreen.show(y1, y2);
+	SDL_Flip(_screen);
 }
 
 uint8 *SystemStub_SDL::lockYUV(int *pitch) {

@@ -190,11 +190,17 @@ void AVI_Player::mix(int16 *buf, int samples) {
 		return;
 	}
 	while (_soundQueue && samples > 0) {
-		const int16 sample = (int16)((_soundQueue->buffer[_soundQueue->offset] - 128) * 256);
-		*buf++ = sample;
-		*buf++ = sample;
-		--samples;
-		_soundQueue->offset += 2;
+		// The head gives one frame for each second byte from its offset on.
+		const int n = MIN(samples, (_soundQueue->size - _soundQueue->offset + 1) / 2);
+		const uint8 *src = _soundQueue->buffer + _soundQueue->offset;
+		for (int i = 0; i < n; ++i) {
+			const int16 sample = (int16)((src[2 * i] - 128) * 256);
+			buf[2 * i] = sample;
+			buf[2 * i + 1] = sample;
+		}
+		buf += 2 * n;
+		samples -= n;
+		_soundQueue->offset += 2 * n;
 		if (_soundQueue->offset >= _soundQueue->size) {
 			AVI_SoundBufferQueue *next = _soundQueue->next;
 			free(_soundQueue->buffer);

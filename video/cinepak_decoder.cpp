@@ -39,6 +39,12 @@ void Cinepak_Decoder::requireData(uint32 n) {
 	checkCondition((uint32)(_dataEnd - _data) >= n, "Unexpected end of Cinepak frame");
 }
 
+bool Cinepak_Decoder::skipBlocks(int n) {
+	_xPos += n * kBlockSize;
+	_block += n * 2 * kBlockSize;
+	return _xPos < _w || nextBlockRow();
+}
+
 uint8 Cinepak_Decoder::readByte() {
 	requireData(1);
 	return *_data++;
@@ -324,17 +330,13 @@ int Cinepak_Decoder::decodeBlock(int strip, bool v4) {
 	return used;
 }
 
-bool Cinepak_Decoder::skipBlocks(int n) {
-	_xPos += n * kBlockSize;
-	_block += n * 2 * kBlockSize;
-	if (_xPos >= _w) {
-		_xPos -= _w;
-		_yPos += kBlockSize;
-		if (_yPos >= _yMax) {
-			return false;
-		}
-		_block = _yuvFrame + _yPos * _yuvPitch + 2 * _xPos;
+bool Cinepak_Decoder::nextBlockRow() {
+	_xPos -= _w;
+	_yPos += kBlockSize;
+	if (_yPos >= _yMax) {
+		return false;
 	}
+	_block = _yuvFrame + _yPos * _yuvPitch + 2 * _xPos;
 	return true;
 }
 

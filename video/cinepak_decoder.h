@@ -118,7 +118,9 @@ private:
 	// Moves the block position on by n blocks, fewer than a row holds; false
 	// once it has reached the strip's bottom limit, where nothing more of the
 	// strip is drawn (each strip starts at the left edge).
-	bool skipBlocks(int n);
+	inline bool skipBlocks(int n);
+	// Takes the block position from past a row's end to the next row.
+	bool nextBlockRow();
 	void requireData(uint32 n);
 };
 

@@ -98,8 +98,8 @@ void Cinepak_Decoder::packEntry(int kind, int strip, int index) {
 			memcpy(_packedV1[strip][index].top, top, sizeof(top));
 			memcpy(_packedV1[strip][index].bottom, bottom, sizeof(bottom));
 		} else {
-			memcpy(_packedV4[strip][index].top, p, 4);
-			memcpy(_packedV4[strip][index].bottom, p + 2, 4);
+			memcpy(&_packedV4[strip][index].top, p, 4);
+			memcpy(&_packedV4[strip][index].bottom, p + 2, 4);
 		}
 		return;
 	}
@@ -113,8 +113,8 @@ void Cinepak_Decoder::packEntry(int kind, int strip, int index) {
 		Cinepak_PackedV4 &p = _packedV4[strip][index];
 		const uint8 top[4] = { v.u, v.y[0], v.v, v.y[1] };
 		const uint8 bottom[4] = { v.u, v.y[2], v.v, v.y[3] };
-		memcpy(p.top, top, sizeof(top));
-		memcpy(p.bottom, bottom, sizeof(bottom));
+		memcpy(&p.top, top, sizeof(top));
+		memcpy(&p.bottom, bottom, sizeof(bottom));
 	}
 }
 
@@ -340,25 +340,35 @@ bool Cinepak_Decoder::nextBlockRow() {
 	return true;
 }
 
-// Blocks start on multiples of 4 below _yMax <= _h, so all four rows lie in the overlay.
+namespace {
+
+// Two words at dst, in memory order, whatever its alignment.
+inline void storeWords(uint8 *dst, uint32 a, uint32 b) {
+	memcpy(dst, &a, 4);
+	memcpy(dst + 4, &b, 4);
+}
+
+} // namespace
+
+// Blocks start on multiples of 4 below _yMax <= _h, so all four rows lie in
+// the overlay. The entries are read before anything is written: the writes
+// cannot change them.
 void Cinepak_Decoder::decodeFrameV1(uint8 *dst, const Cinepak_PackedV1 &v) const {
-	memcpy(dst, v.top, 8);
-	memcpy(dst + _yuvPitch, v.top, 8);
-	memcpy(dst + 2 * _yuvPitch, v.bottom, 8);
-	memcpy(dst + 3 * _yuvPitch, v.bottom, 8);
+	const uint32 t0 = v.top[0], t1 = v.top[1], b0 = v.bottom[0], b1 = v.bottom[1];
+	const int pitch = _yuvPitch;
+	storeWords(dst, t0, t1);
+	storeWords(dst + pitch, t0, t1);
+	storeWords(dst + 2 * pitch, b0, b1);
+	storeWords(dst + 3 * pitch, b0, b1);
 }
 
 void Cinepak_Decoder::decodeFrameV4(uint8 *dst, const Cinepak_PackedV4 &a, const Cinepak_PackedV4 &b,
 	const Cinepak_PackedV4 &c, const Cinepak_PackedV4 &d) const {
-	memcpy(dst, a.top, 4);
-	memcpy(dst + 4, b.top, 4);
-	dst += _yuvPitch;
-	memcpy(dst, a.bottom, 4);
-	memcpy(dst + 4, b.bottom, 4);
-	dst += _yuvPitch;
-	memcpy(dst, c.top, 4);
-	memcpy(dst + 4, d.top, 4);
-	dst += _yuvPitch;
-	memcpy(dst, c.bottom, 4);
-	memcpy(dst + 4, d.bottom, 4);
+	const uint32 at = a.top, ab = a.bottom, bt = b.top, bb = b.bottom;
+	const uint32 ct = c.top, cb = c.bottom, dt = d.top, db = d.bottom;
+	const int pitch = _yuvPitch;
+	storeWords(dst, at, bt);
+	storeWords(dst + pitch, ab, bb);
+	storeWords(dst + 2 * pitch, ct, dt);
+	storeWords(dst + 3 * pitch, cb, db);
 }

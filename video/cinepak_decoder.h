@@ -20,14 +20,17 @@ struct Cinepak_YUV_Vector {
 // entry is loaded: overlay bytes, or 16-bit screen pixels (2 bytes a pixel
 // either way). A V1 entry covers a whole 4x4 block (rows 0 and 1 are `top`,
 // rows 2 and 3 `bottom`), a V4 entry one 2x2 quadrant of it.
+// The bytes are held in words, so that a block writer reads them whole on
+// a processor without unaligned loads; each word holds its 4 bytes in
+// memory order.
 struct Cinepak_PackedV1 {
-	uint8 top[8];
-	uint8 bottom[8];
+	uint32 top[2];
+	uint32 bottom[2];
 };
 
 struct Cinepak_PackedV4 {
-	uint8 top[4];
-	uint8 bottom[4];
+	uint32 top;
+	uint32 bottom;
 };
 
 struct Cinepak_Decoder {

@@ -2,12 +2,16 @@
 // every picture chunk of the sample game's films. Before timing, both decode
 // each film from its first frame and every frame must show the same pixels
 // (the overlay's bytes put through Cinepak's own colour conversion, which is
-// what libavcodec gives as RGB). The counter "ours_time_over_libavcodec" is
-// our decoding time over the peer's, measured in the same iterations.
+// what libavcodec gives as RGB), and so must ours drawing 16-bit pixels
+// (5-6-5, the handheld's screen) as a film drawn straight into the screen
+// does, against libavcodec's RGB put into 5-6-5. The counter
+// "ours_time_over_libavcodec" is our decoding time over the peer's, measured
+// in the same iterations.
 //
 // With --passes=N the program decodes every film N times with each decoder
-// and ends, for callgrind to count the instructions of decodeFilmWithOurs and
-// decodeFilmWithLibavcodec; without it Google Benchmark times them.
+// and ends, for callgrind to count the instructions of decodeFilmWithOurs,
+// decodeFilmWithOursInto16Bits and decodeFilmWithLibavcodec; without it
+// Google Benchmark times them.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -114,6 +118,19 @@ struct Ours {
 	}
 };
 
+// The same into a 320x200 screen of 5-6-5 pixels.
+const ScreenPixelFormat16 kRgb565 = { 3, 11, 2, 5, 3, 0, 0 };
+
+struct OursInto16Bits {
+	Cinepak_Decoder decoder;
+	std::vector<uint16_t> screen;
+	OursInto16Bits() : screen(kWidth * kHeight) {
+		decoder.setPixelFormat(&kRgb565);
+		decoder._yuvFrame = (uint8_t *)screen.data();
+		decoder._yuvPitch = 2 * kWidth;
+	}
+};
+
 // libavcodec's decoder, opened afresh for each film as the player opens ours.
 struct Peer {
 	AVCodecContext *ctx = nullptr;
@@ -161,6 +178,14 @@ __attribute__((noinline)) void decodeFilmWithOurs(Ours &ours, const Film &film) 
 	benchmark::DoNotOptimize(ours.overlay.data());
 }
 
+__attribute__((noinline)) void decodeFilmWithOursInto16Bits(OursInto16Bits &ours, const Film &film) {
+	for (const Frame &f : film.frames) {
+		ours.decoder.decode(f.padded.data(), f.size);
+		benchmark::ClobberMemory();
+	}
+	benchmark::DoNotOptimize(ours.screen.data());
+}
+
 __attribute__((noinline)) void decodeFilmWithLibavcodec(Peer &peer, const Film &film) {
 	for (const Frame &f : film.frames) {
 		benchmark::DoNotOptimize(peer.decode(f));
@@ -175,9 +200,11 @@ uint8_t clampByte(int v) {
 // The first frame of the film whose pictures differ, or -1 when all agree.
 int firstDifferingFrame(const Film &film) {
 	Ours ours;
+	OursInto16Bits ours16;
 	Peer peer;
 	for (size_t i = 0; i < film.frames.size(); ++i) {
 		ours.decoder.decode(film.frames[i].padded.data(), film.frames[i].size);
+		ours16.decoder.decode(film.frames[i].padded.data(), film.frames[i].size);
 		if (!peer.decode(film.frames[i]) || peer.frame->format != AV_PIX_FMT_RGB24) {
 			return (int)i;
 		}
@@ -186,8 +213,11 @@ int firstDifferingFrame(const Film &film) {
 			for (int x = 0; x < kWidth; ++x) {
 				const uint8_t *p = &ours.overlay[y * kOverlayPitch + (x / 2) * 4];
 				const int u = p[0] - 128, luma = p[1 + (x & 1) * 2], v = p[2] - 128;
-				if (rgb[3 * x] != clampByte(luma + 2 * v) || rgb[3 * x + 1] != clampByte(luma - u / 2 - v) ||
-					rgb[3 * x + 2] != clampByte(luma + 2 * u)) {
+				const uint8_t r = rgb[3 * x], g = rgb[3 * x + 1], b = rgb[3 * x + 2];
+				if (r != clampByte(luma + 2 * v) || g != clampByte(luma - u / 2 - v) || b != clampByte(luma + 2 * u)) {
+					return (int)i;
+				}
+				if (ours16.screen[y * kWidth + x] != (uint16_t)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))) {
 					return (int)i;
 				}
 			}
@@ -207,8 +237,9 @@ void BM_DecodeFilm(benchmark::State &state, const Film *film) {
 		return;
 	}
 	Ours ours;
+	OursInto16Bits ours16;
 	Peer peer;
-	double oursTime = 0, peerTime = 0;
+	double oursTime = 0, ours16Time = 0, peerTime = 0;
 	for (auto _ : state) {
 		auto start = std::chrono::steady_clock::now();
 		decodeFilmWithOurs(ours, *film);
@@ -216,12 +247,16 @@ void BM_DecodeFilm(benchmark::State &state, const Film *film) {
 		oursTime += t;
 		state.SetIterationTime(t);
 		start = std::chrono::steady_clock::now();
+		decodeFilmWithOursInto16Bits(ours16, *film);
+		ours16Time += secondsSince(start);
+		start = std::chrono::steady_clock::now();
 		decodeFilmWithLibavcodec(peer, *film);
 		peerTime += secondsSince(start);
 	}
 	state.SetBytesProcessed(state.iterations() * film->bytes);
 	state.counters["frames"] = (double)film->frames.size();
 	state.counters["ours_time_over_libavcodec"] = oursTime / peerTime;
+	state.counters["ours_16bit_time_over_libavcodec"] = ours16Time / peerTime;
 }
 
 } // namespace
@@ -241,9 +276,11 @@ int main(int argc, char **argv) {
 				return 1;
 			}
 			Ours ours;
+			OursInto16Bits ours16;
 			Peer peer;
 			for (int i = 0; i < n; ++i) {
 				decodeFilmWithOurs(ours, film);
+				decodeFilmWithOursInto16Bits(ours16, film);
 				decodeFilmWithLibavcodec(peer, film);
 			}
 			printf("%zu\n", film.frames.size());

@@ -2,6 +2,7 @@
 #include <cstring>
 #include "platform/differing_span.h"
 #include "platform/offscreen.h"
+#include "platform/systemstub.h"
 #include "startup/util.h"
 
 OffscreenPicture::OffscreenPicture()
@@ -418,19 +419,8 @@ void OffscreenPicture::overlayDisplayRect(int screenW, int screenH, int ow, int 
 	*y = (screenH - *h) / 2;
 }
 
-namespace {
-
-uint8 clampByte(int v) {
-	return (uint8)(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-} // namespace
-
+// The films drawn straight into a screen's pixels take the same conversion.
 void OffscreenPicture::overlayPixelRgb(const uint8 *overlay, int ow, int x, int y, uint8 *rgb) {
 	const uint8 *p = overlay + (size_t)y * ow * 2 + (size_t)(x / 2) * 4;
-	const int luma = p[1 + (x & 1) * 2];
-	const int cu = p[0] - 128, cv = p[2] - 128;
-	rgb[0] = clampByte(luma + 2 * cv);
-	rgb[1] = clampByte(luma - cu / 2 - cv);
-	rgb[2] = clampByte(luma + 2 * cu);
+	cinepakRgb(p[1 + (x & 1) * 2], p[0] - 128, p[2] - 128, rgb);
 }

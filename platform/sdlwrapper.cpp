@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "platform/differing_span.h"
+#include "platform/film_screen.h"
 #include "platform/screen_placement.h"
 
 typedef SDL_Surface *(*SetVideoModeProc)(int width, int height, int bpp, Uint32 flags);
@@ -167,6 +168,10 @@ static void blitChanges(SDL_Surface *s, const SDL_Rect &at) {
 	}
 }
 
+static void offerFilmScreen();
+static void dropFilmFrame();
+static bool flipFilmFrame(SDL_Surface *s);
+
 SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
 	(void)flags;
 	printf("Wrapper SDL_SetVideoMode!\n");
@@ -184,6 +189,7 @@ SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
 		return 0;
 	}
 	forgetShownPixels();
+	dropFilmFrame();
 	// A new mode ends the previous handed-out surface, as it ends a real screen.
 	if (virtual_sf) {
 		freesurface(virtual_sf);
@@ -207,6 +213,7 @@ SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
 		return 0;
 	}
 	virtual_sf = SDL_CreateRGBSurface(0, width, height, bpp, 0, 0, 0, 0);
+	offerFilmScreen();
 	return virtual_sf;
 }
 
@@ -214,6 +221,9 @@ int SDL_Flip(SDL_Surface *s) {
 	lookupSymbols();
 	if (!flip || !s || !realScreenAlive()) {
 		return -1;
+	}
+	if (flipFilmFrame(s)) {
+		return flip(real);
 	}
 	SDL_Surface *screen = deviceScreen();
 	SDL_Rect dst;
@@ -255,4 +265,82 @@ void SDL_FreeSurface(SDL_Surface *s) {
 			freesurface(real);
 		}
 	}
+}
+
+// --- Film frames drawn straight into the 400x240 screen ---
+// A film frame skips the handed-out surface and its 32-to-16-bit blit: the
+// back end's film decoder writes the screen's own pixels, and only the rows
+// its blocks reached are repeated onto a scaled real screen.
+
+static SDL_Surface *filmScreen;
+static int filmTop;
+// A film frame waits for the next flip of the handed-out surface, which
+// repeats its rows filmRowsFrom..filmRowsTo - 1 of the 400x240 screen.
+static bool filmFramePending;
+static int filmRowsFrom, filmRowsTo;
+
+static bool lockFilmArea(SDL_Surface *s, int x, int y, int w, int h, FilmPixels *out) {
+	if (!s || s != virtual_sf || !realScreenAlive() || filmScreen) {
+		return false;
+	}
+	SDL_Surface *screen = deviceScreen();
+	const int atX = (screen->w - s->w) / 2 + x;
+	const int atY = (screen->h - s->h) / 2 + y;
+	if (screen->format->BytesPerPixel != 2 || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > s->w ||
+		y + h > s->h || atX < 0 || atY < 0 || atX + w > screen->w || atY + h > screen->h) {
+		return false;
+	}
+	if (!out) {
+		return true;
+	}
+	if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0) {
+		return false;
+	}
+	// The next flip of the handed-out surface cannot rely on what the screen shows.
+	forgetShownPixels();
+	filmScreen = screen;
+	filmTop = atY;
+	const SDL_PixelFormat *f = screen->format;
+	out->pixels = (uint8 *)screen->pixels + atY * screen->pitch + atX * 2;
+	out->pitch = screen->pitch;
+	out->format.rLoss = f->Rloss;
+	out->format.rShift = f->Rshift;
+	out->format.gLoss = f->Gloss;
+	out->format.gShift = f->Gshift;
+	out->format.bLoss = f->Bloss;
+	out->format.bShift = f->Bshift;
+	out->format.alpha = (uint16)f->Amask;
+	return true;
+}
+
+static void showFilmRows(int y1, int y2) {
+	if (!filmScreen) {
+		return;
+	}
+	if (SDL_MUSTLOCK(filmScreen)) {
+		SDL_UnlockSurface(filmScreen);
+	}
+	filmScreen = 0;
+	filmFramePending = true;
+	filmRowsFrom = filmTop + y1;
+	filmRowsTo = filmTop + y2;
+}
+
+static void dropFilmFrame() {
+	filmFramePending = false;
+}
+
+// True when the flip of s is a film frame's, now shown.
+static bool flipFilmFrame(SDL_Surface *s) {
+	if (!filmFramePending || s != virtual_sf) {
+		return false;
+	}
+	filmFramePending = false;
+	scaleRows(filmRowsFrom, filmRowsTo);
+	return true;
+}
+
+static void offerFilmScreen() {
+	g_filmScreen.lock = lockFilmArea;
+	g_filmScreen.show = showFilmRows;
 }

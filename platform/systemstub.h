@@ -43,6 +43,44 @@ struct PlayerInput {
 	uint32 deferredReleases;
 };
 
+// A 16-bit screen pixel format: the colour (r, g, b) is the pixel
+// ((r >> rLoss) << rShift) | ((g >> gLoss) << gShift) | ((b >> bLoss) << bShift) | alpha.
+struct ScreenPixelFormat16 {
+	uint8 rLoss, rShift;
+	uint8 gLoss, gShift;
+	uint8 bLoss, bShift;
+	uint16 alpha;
+};
+
+// Where a film frame is drawn straight into the screen: its top-left pixel,
+// rows `pitch` bytes apart, 2 bytes a pixel in native byte order.
+struct FilmPixels {
+	uint8 *pixels;
+	int pitch;
+	ScreenPixelFormat16 format;
+};
+
+// Cinepak's own colour conversion, in which the films are encoded: each
+// channel is a pixel's luminance plus a term of its pair's chroma (centred on
+// 0, the stream's signed bytes), cut to 0..255. The terms lie in -256..254.
+inline void cinepakChromaTerms(int cu, int cv, int *r, int *g, int *b) {
+	*r = 2 * cv;
+	*g = -(cu / 2) - cv;
+	*b = 2 * cu;
+}
+
+inline uint8 cinepakChannel(int sum) {
+	return (uint8)(sum < 0 ? 0 : sum > 255 ? 255 : sum);
+}
+
+inline void cinepakRgb(int luma, int cu, int cv, uint8 *rgb) {
+	int r, g, b;
+	cinepakChromaTerms(cu, cv, &r, &g, &b);
+	rgb[0] = cinepakChannel(luma + r);
+	rgb[1] = cinepakChannel(luma + g);
+	rgb[2] = cinepakChannel(luma + b);
+}
+
 struct SystemStub {
 	typedef void (*AudioCallback)(void *param, uint8 *buf, int len);
 
@@ -70,6 +108,16 @@ struct SystemStub {
 	// Null when there is no overlay, it is already locked, or the lock fails.
 	virtual uint8 *lockYUV(int *pitch) = 0;
 	virtual void unlockYUV() = 0;
+
+	// A back end may let a film draw its frames straight into the screen's
+	// 16-bit pixels, where and as large as the overlay would show them, in
+	// Cinepak's own colours: between setYUV(true, w, h) and setYUV(false, ...),
+	// true with *out filled gives write access to the w x h frame. A back end
+	// that does not offer it (false) shows films through the overlay alone.
+	virtual bool lockFilmPixels(FilmPixels *) { return false; }
+	// Ends the write access and shows rows y1..y2 - 1 of the frame at once;
+	// no row when y1 >= y2, the rest of the screen as it was.
+	virtual void unlockFilmPixels(int, int) {}
 
 	// May block while the input focus is lost.
 	virtual void processEvents() = 0;

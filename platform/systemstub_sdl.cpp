@@ -1,4 +1,5 @@
 #include <cstring>
+#include "platform/film_screen.h"
 #include "platform/game_icon.h"
 #include "platform/input_map.h"
 #include "platform/sdl_audio.h"
@@ -36,7 +37,8 @@ static void deviceScreenPosition(int x, int y, int *sx, int *sy) {
 }
 
 SystemStub_SDL::SystemStub_SDL()
-	: _screen(0), _fmt(0), _soundSampleRate(0), _yuv(0), _yuvLocked(false) {
+	: _screen(0), _fmt(0), _soundSampleRate(0), _yuv(0), _yuvLocked(false), _yuvW(0), _yuvH(0), _filmX(0), _filmY(0),
+	_filmPixels(false), _filmPixelsLocked(false) {
 	_quit = false;
 	memset(&_pi, 0, sizeof(_pi));
 }
@@ -160,18 +162,55 @@ void SystemStub_SDL::updateScreen() {
 
 void SystemStub_SDL::setYUV(bool flag, int w, int h) {
 	if (flag) {
-		if (!_yuv && _screen && w > 0 && h > 0) {
-			_yuv = SDL_CreateYUVOverlay(w, h, SDL_UYVY_OVERLAY, _screen);
+		if (!_yuvW && _screen && w > 0 && h > 0) {
+			_yuvW = w;
+			_yuvH = h;
+			int dw, dh;
+			OffscreenPicture::overlayDisplayRect(_picture._screenW / 2, _picture._screenH / 2, w, h, &_filmX, &_filmY, &dw, &dh);
+			// Asked once here, so that a film never changes its way to the screen half-way.
+			_filmPixels = dw == w && dh == h && g_filmScreen.lock && g_filmScreen.lock(_screen, _filmX, _filmY, w, h, 0);
 		}
-	} else if (_yuv) {
-		SDL_FreeYUVOverlay(_yuv);
-		_yuv = 0;
+	} else {
+		if (_filmPixelsLocked) {
+			unlockFilmPixels(0, 0);
+		}
+		if (_yuv) {
+			SDL_FreeYUVOverlay(_yuv);
+			_yuv = 0;
+		}
+		_yuvW = _yuvH = 0;
+		_filmPixels = false;
 	}
 	_yuvLocked = false;
+	_filmPixelsLocked = false;
+}
+
+bool SystemStub_SDL::lockFilmPixels(FilmPixels *out) {
+	if (!_filmPixels || _filmPixelsLocked || _yuvLocked) {
+		return false;
+	}
+	_filmPixelsLocked = g_filmScreen.lock(_screen, _filmX, _filmY, _yuvW, _yuvH, out);
+	return _filmPixelsLocked;
+}
+
+void SystemStub_SDL::unlockFilmPixels(int y1, int y2) {
+	if (!_filmPixelsLocked) {
+		return;
+	}
+	settleInput(&_pi, &_quit);
+	_filmPixelsLocked = false;
+	g_filmScreen.show(y1, y2);
+	SDL_Flip(_screen);
 }
 
 uint8 *SystemStub_SDL::lockYUV(int *pitch) {
-	if (!_yuv || _yuvLocked) {
+	if (_yuvLocked || _filmPixelsLocked) {
+		return 0;
+	}
+	if (!_yuv && _yuvW > 0) {
+		_yuv = SDL_CreateYUVOverlay(_yuvW, _yuvH, SDL_UYVY_OVERLAY, _screen);
+	}
+	if (!_yuv) {
 		return 0;
 	}
 	if (SDL_LockYUVOverlay(_yuv) < 0) {

@@ -30,8 +30,16 @@ struct SystemStub_SDL : SystemStub {
 	SDL_Surface *_screen;
 	SDL_PixelFormat *_fmt;
 	int _soundSampleRate;
+	// Made at the first lockYUV after setYUV(true, _yuvW, _yuvH): a film the
+	// decoder draws straight into the screen needs none.
 	SDL_Overlay *_yuv;
 	bool _yuvLocked;
+	int _yuvW, _yuvH;
+	// Where the film of setYUV is shown on _screen, and whether the screen
+	// behind it takes film frames straight into its pixels (see platform/film_screen.h).
+	int _filmX, _filmY;
+	bool _filmPixels;
+	bool _filmPixelsLocked;
 
 	SystemStub_SDL();
 	~SystemStub_SDL() override {}
@@ -50,6 +58,10 @@ struct SystemStub_SDL : SystemStub {
 	void setYUV(bool flag, int w, int h) override;
 	uint8 *lockYUV(int *pitch) override;
 	void unlockYUV() override;
+	// Offered when the film is shown unscaled on a 16-bit screen behind the
+	// video-mode wrapper.
+	bool lockFilmPixels(FilmPixels *out) override;
+	void unlockFilmPixels(int y1, int y2) override;
 
 	void processEvents() override;
 	// A duration of 0 or less returns at once.

@@ -59,19 +59,20 @@ echo "== Cinepak, every frame of the sample game's films, against libavcodec (ca
 cinepak="$build/bench/bench_cinepak"
 if [ -x "$cinepak" ]; then
 	passes=3
-	# The instructions of one decoder ($1) over $passes plays of $film.
+	# The instructions of one decoding function ($1) over $passes plays of $film.
 	instructions() {
 		valgrind --tool=callgrind --callgrind-out-file="$work/cinepak-$1.out" \
-			--toggle-collect="*decodeFilmWith$1*" "$cinepak" --passes=$passes "$film" >/dev/null 2>&1
+			--toggle-collect="*$1(*" "$cinepak" --passes=$passes "$film" >/dev/null 2>&1
 		awk '/^totals:|^summary:/ { print $2; exit }' "$work/cinepak-$1.out"
 	}
 	for film in $(cd "$data" && find . -iname '*.avi' -printf '%f\n' | sort); do
 		# Without counting first: the two decoders must show the same frames.
 		frames_in_film=$("$cinepak" --passes=0 "$film")
-		ours=$(instructions Ours)
-		peer=$(instructions Libavcodec)
-		awk -v film="$film" -v frames="$frames_in_film" -v passes=$passes -v ours="$ours" -v peer="$peer" \
-			'BEGIN { n = frames * passes; printf "%-10s %3d frames  ours %7.1f k  libavcodec %7.1f k instructions a frame = %.2fx; frames equal\n", film, frames, ours / n / 1000, peer / n / 1000, ours / peer }'
+		ours=$(instructions decodeFilmWithOurs)
+		ours16=$(instructions decodeFilmWithOursInto16Bits)
+		peer=$(instructions decodeFilmWithLibavcodec)
+		awk -v film="$film" -v frames="$frames_in_film" -v passes=$passes -v ours="$ours" -v ours16="$ours16" -v peer="$peer" \
+			'BEGIN { n = frames * passes; printf "%-10s %3d frames  ours %7.1f k (into 16-bit pixels %7.1f k)  libavcodec %7.1f k instructions a frame = %.2fx (%.2fx); frames equal\n", film, frames, ours / n / 1000, ours16 / n / 1000, peer / n / 1000, ours / peer, ours16 / peer }'
 	done
 fi
 

@@ -25,6 +25,21 @@ struct OverlayLock {
 	OverlayLock &operator=(const OverlayLock &) = delete;
 };
 
+// The same for a frame drawn straight into the screen: the rows its blocks
+// reached are shown, however far the decoding got.
+struct FilmPixelsLock {
+	SystemStub *_stub;
+	const Cinepak_Decoder &_cinepak;
+
+	FilmPixelsLock(SystemStub *stub, const Cinepak_Decoder &cinepak) : _stub(stub), _cinepak(cinepak) {}
+	~FilmPixelsLock() {
+		_stub->unlockFilmPixels(_cinepak._changedTop, _cinepak._changedBottom);
+	}
+
+	FilmPixelsLock(const FilmPixelsLock &) = delete;
+	FilmPixelsLock &operator=(const FilmPixelsLock &) = delete;
+};
+
 } // namespace
 
 AVI_Player::AVI_Player(SystemStub *stub)
@@ -139,6 +154,17 @@ void AVI_Player::decodeAudioChunk(const AVI_Chunk &chunk) {
 }
 
 void AVI_Player::decodeVideoChunk(const AVI_Chunk &chunk) {
+	FilmPixels screen;
+	if (_stub->lockFilmPixels(&screen)) {
+		_cinepak._changedTop = _cinepak._changedBottom = 0;
+		const FilmPixelsLock lock(_stub, _cinepak);
+		_cinepak.setPixelFormat(&screen.format);
+		_cinepak._yuvFrame = screen.pixels;
+		_cinepak._yuvPitch = screen.pitch;
+		_cinepak.decode(chunk.data, chunk.dataSize);
+		return;
+	}
+	_cinepak.setPixelFormat(0);
 	OverlayLock overlay(_stub, &_cinepak._yuvPitch);
 	if (overlay._pixels) {
 		_cinepak._yuvFrame = overlay._pixels;
@@ -164,11 +190,17 @@ void AVI_Player::mix(int16 *buf, int samples) {
 		return;
 	}
 	while (_soundQueue && samples > 0) {
-		const int16 sample = (int16)((_soundQueue->buffer[_soundQueue->offset] - 128) * 256);
-		*buf++ = sample;
-		*buf++ = sample;
-		--samples;
-		_soundQueue->offset += 2;
+		// The head gives one frame for each second byte from its offset on.
+		const int n = MIN(samples, (_soundQueue->size - _soundQueue->offset + 1) / 2);
+		const uint8 *src = _soundQueue->buffer + _soundQueue->offset;
+		for (int i = 0; i < n; ++i) {
+			const int16 sample = (int16)((src[2 * i] - 128) * 256);
+			buf[2 * i] = sample;
+			buf[2 * i + 1] = sample;
+		}
+		buf += 2 * n;
+		samples -= n;
+		_soundQueue->offset += 2 * n;
 		if (_soundQueue->offset >= _soundQueue->size) {
 			AVI_SoundBufferQueue *next = _soundQueue->next;
 			free(_soundQueue->buffer);

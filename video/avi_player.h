@@ -1,5 +1,6 @@
-// Playback of the cut-scene films: the picture through the platform's video
-// overlay, the sound through an audio callback of the player's own. The
+// Playback of the cut-scene films: the picture straight into the screen's
+// pixels where the platform offers it, through its video overlay otherwise;
+// the sound through an audio callback of the player's own. The
 // caller closes the game's mixer first, so that only one callback feeds the
 // audio output, and opens it again afterwards.
 #ifndef QX_AVI_PLAYER_H
@@ -48,6 +49,8 @@ struct AVI_Player {
 	void play(File *f);
 	void readNextFrame();
 	void decodeAudioChunk(const AVI_Chunk &chunk);
+	// Into the screen's pixels when the platform lends them for this frame,
+	// into the overlay otherwise; either is shown at once.
 	void decodeVideoChunk(const AVI_Chunk &chunk);
 
 	// Runs on the audio thread inside the platform's audio lock.

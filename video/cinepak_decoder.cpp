@@ -21,7 +21,10 @@ enum {
 };
 
 Cinepak_Decoder::Cinepak_Decoder()
-	: _data(0), _w(0), _h(0), _xPos(0), _yPos(0), _yMax(0), _yuvFrame(0), _yuvPitch(0), _dataEnd(0), _block(0) {
+	: _data(0), _w(0), _h(0), _xPos(0), _yPos(0), _yMax(0), _yuvFrame(0), _yuvPitch(0), _changedTop(0),
+	_changedBottom(0), _dataEnd(0), _screenPixels(false), _block(0) {
+	memset(&_format, 0, sizeof(_format));
+	memset(_channelBits, 0, sizeof(_channelBits));
 	// A film that uses entries it never sent shows black-green blocks rather
 	// than whatever memory held.
 	memset(_vectors, 0, sizeof(_vectors));
@@ -34,6 +37,12 @@ void Cinepak_Decoder::requireData(uint32 n) {
 		reportReason("the video chunk ends inside its picture (a read of %u bytes with %u left)", n, (uint32)(_dataEnd - _data));
 	}
 	checkCondition((uint32)(_dataEnd - _data) >= n, "Unexpected end of Cinepak frame");
+}
+
+bool Cinepak_Decoder::skipBlocks(int n) {
+	_xPos += n * kBlockSize;
+	_block += n * 2 * kBlockSize;
+	return _xPos < _w || nextBlockRow();
 }
 
 uint8 Cinepak_Decoder::readByte() {
@@ -67,8 +76,33 @@ void Cinepak_Decoder::decodeVector(Cinepak_YUV_Vector &v) {
 }
 
 void Cinepak_Decoder::loadEntry(int kind, int strip, int index) {
-	Cinepak_YUV_Vector &v = _vectors[kind][strip][index];
-	decodeVector(v);
+	decodeVector(_vectors[kind][strip][index]);
+	packEntry(kind, strip, index);
+}
+
+void Cinepak_Decoder::packEntry(int kind, int strip, int index) {
+	const Cinepak_YUV_Vector &v = _vectors[kind][strip][index];
+	if (_screenPixels) {
+		int r, g, b;
+		cinepakChromaTerms(v.u - 128, v.v - 128, &r, &g, &b);
+		const uint16 *red = _channelBits[0] + kChannelSumBias + r;
+		const uint16 *green = _channelBits[1] + kChannelSumBias + g;
+		const uint16 *blue = _channelBits[2] + kChannelSumBias + b;
+		uint16 p[4];
+		for (int i = 0; i < 4; ++i) {
+			p[i] = (uint16)(red[v.y[i]] | green[v.y[i]] | blue[v.y[i]]);
+		}
+		if (kind == kCodebookV1) {
+			const uint16 top[4] = { p[0], p[0], p[1], p[1] };
+			const uint16 bottom[4] = { p[2], p[2], p[3], p[3] };
+			memcpy(_packedV1[strip][index].top, top, sizeof(top));
+			memcpy(_packedV1[strip][index].bottom, bottom, sizeof(bottom));
+		} else {
+			memcpy(&_packedV4[strip][index].top, p, 4);
+			memcpy(&_packedV4[strip][index].bottom, p + 2, 4);
+		}
+		return;
+	}
 	if (kind == kCodebookV1) {
 		Cinepak_PackedV1 &p = _packedV1[strip][index];
 		const uint8 top[8] = { v.u, v.y[0], v.v, v.y[0], v.u, v.y[1], v.v, v.y[1] };
@@ -79,14 +113,41 @@ void Cinepak_Decoder::loadEntry(int kind, int strip, int index) {
 		Cinepak_PackedV4 &p = _packedV4[strip][index];
 		const uint8 top[4] = { v.u, v.y[0], v.v, v.y[1] };
 		const uint8 bottom[4] = { v.u, v.y[2], v.v, v.y[3] };
-		memcpy(p.top, top, sizeof(top));
-		memcpy(p.bottom, bottom, sizeof(bottom));
+		memcpy(&p.top, top, sizeof(top));
+		memcpy(&p.bottom, bottom, sizeof(bottom));
+	}
+}
+
+void Cinepak_Decoder::setPixelFormat(const ScreenPixelFormat16 *format) {
+	const bool screenPixels = format != 0;
+	if (screenPixels == _screenPixels && (!format || memcmp(format, &_format, sizeof(_format)) == 0)) {
+		return;
+	}
+	_screenPixels = screenPixels;
+	if (format) {
+		_format = *format;
+		const ScreenPixelFormat16 &f = _format;
+		for (int i = 0; i < kChannelSums; ++i) {
+			const int c = cinepakChannel(i - kChannelSumBias);
+			_channelBits[0][i] = (uint16)(((c >> f.rLoss) << f.rShift) | f.alpha);
+			_channelBits[1][i] = (uint16)((c >> f.gLoss) << f.gShift);
+			_channelBits[2][i] = (uint16)((c >> f.bLoss) << f.bShift);
+		}
+	}
+	for (int kind = 0; kind < 2; ++kind) {
+		for (int strip = 0; strip < MAX_STRIPS; ++strip) {
+			for (int i = 0; i < MAX_VECTORS; ++i) {
+				packEntry(kind, strip, i);
+			}
+		}
 	}
 }
 
 void Cinepak_Decoder::decode(const uint8 *data, uint32 dataSize) {
 	_data = data;
 	_dataEnd = data + dataSize;
+	_changedTop = 0;
+	_changedBottom = 0;
 	const uint8 flags = readByte();
 	readByte(); // the frame length, which the chunk size already bounds
 	readWord();
@@ -248,6 +309,11 @@ void Cinepak_Decoder::decodeV1Blocks(int strip, int payload) {
 }
 
 int Cinepak_Decoder::decodeBlock(int strip, bool v4) {
+	// Blocks come top-down: the first one written is the highest.
+	if (_changedBottom == 0) {
+		_changedTop = _yPos;
+	}
+	_changedBottom = _yPos + kBlockSize;
 	int used;
 	if (v4) {
 		requireData(kBlockSize);
@@ -264,39 +330,45 @@ int Cinepak_Decoder::decodeBlock(int strip, bool v4) {
 	return used;
 }
 
-bool Cinepak_Decoder::skipBlocks(int n) {
-	_xPos += n * kBlockSize;
-	_block += n * 2 * kBlockSize;
-	if (_xPos >= _w) {
-		_xPos -= _w;
-		_yPos += kBlockSize;
-		if (_yPos >= _yMax) {
-			return false;
-		}
-		_block = _yuvFrame + _yPos * _yuvPitch + 2 * _xPos;
+bool Cinepak_Decoder::nextBlockRow() {
+	_xPos -= _w;
+	_yPos += kBlockSize;
+	if (_yPos >= _yMax) {
+		return false;
 	}
+	_block = _yuvFrame + _yPos * _yuvPitch + 2 * _xPos;
 	return true;
 }
 
-// Blocks start on multiples of 4 below _yMax <= _h, so all four rows lie in the overlay.
+namespace {
+
+// Two words at dst, in memory order, whatever its alignment.
+inline void storeWords(uint8 *dst, uint32 a, uint32 b) {
+	memcpy(dst, &a, 4);
+	memcpy(dst + 4, &b, 4);
+}
+
+} // namespace
+
+// Blocks start on multiples of 4 below _yMax <= _h, so all four rows lie in
+// the overlay. The entries are read before anything is written: the writes
+// cannot change them.
 void Cinepak_Decoder::decodeFrameV1(uint8 *dst, const Cinepak_PackedV1 &v) const {
-	memcpy(dst, v.top, 8);
-	memcpy(dst + _yuvPitch, v.top, 8);
-	memcpy(dst + 2 * _yuvPitch, v.bottom, 8);
-	memcpy(dst + 3 * _yuvPitch, v.bottom, 8);
+	const uint32 t0 = v.top[0], t1 = v.top[1], b0 = v.bottom[0], b1 = v.bottom[1];
+	const int pitch = _yuvPitch;
+	storeWords(dst, t0, t1);
+	storeWords(dst + pitch, t0, t1);
+	storeWords(dst + 2 * pitch, b0, b1);
+	storeWords(dst + 3 * pitch, b0, b1);
 }
 
 void Cinepak_Decoder::decodeFrameV4(uint8 *dst, const Cinepak_PackedV4 &a, const Cinepak_PackedV4 &b,
 	const Cinepak_PackedV4 &c, const Cinepak_PackedV4 &d) const {
-	memcpy(dst, a.top, 4);
-	memcpy(dst + 4, b.top, 4);
-	dst += _yuvPitch;
-	memcpy(dst, a.bottom, 4);
-	memcpy(dst + 4, b.bottom, 4);
-	dst += _yuvPitch;
-	memcpy(dst, c.top, 4);
-	memcpy(dst + 4, d.top, 4);
-	dst += _yuvPitch;
-	memcpy(dst, c.bottom, 4);
-	memcpy(dst + 4, d.bottom, 4);
+	const uint32 at = a.top, ab = a.bottom, bt = b.top, bb = b.bottom;
+	const uint32 ct = c.top, cb = c.bottom, dt = d.top, db = d.bottom;
+	const int pitch = _yuvPitch;
+	storeWords(dst, at, bt);
+	storeWords(dst + pitch, ab, bb);
+	storeWords(dst + 2 * pitch, ct, dt);
+	storeWords(dst + 3 * pitch, cb, db);
 }

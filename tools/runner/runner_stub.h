@@ -23,8 +23,8 @@ public:
 
 	// The 320x240 device screen with the film frame last shown in its place,
 	// in the colours of the pictures the film was made from (Cinepak's own
-	// colour space; a device's overlay may show them a little differently);
-	// the rest of the screen is what was presented before the film.
+	// colour space, which qx draws films in too); the rest of the screen is
+	// what was presented before the film.
 	RgbImage filmScreen() const;
 	// Whether a film is playing (its overlay exists).
 	bool playingFilm() const { return hasOverlay(); }

@@ -1,0 +1,3 @@
+#include "platform/film_screen.h"
+
+FilmScreen g_filmScreen = { 0, 0 };

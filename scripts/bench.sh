@@ -8,6 +8,13 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+# The handheld's own figures, MIPS instructions under qemu, come from a
+# counter of their own; x86 figures are what the rest of this script measures.
+if [ "${1:-}" = "--target=mipsel" ]; then
+	shift
+	exec bash "$root/scripts/bench-mipsel.sh" "$@"
+fi
 build="${QX_BENCH_BUILD:-$root/build-bench}"
 jobs="${QX_BENCH_JOBS:-4}"
 seconds="${QX_BENCH_QX_SECONDS:-40}"

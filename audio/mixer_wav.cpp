@@ -100,7 +100,9 @@ int MixerChannel_Wav::readsLeft() const {
 	return reads > 0x7FFFFFFF ? 0x7FFFFFFF : (int)reads;
 }
 
-template <int kBits, bool kStereo>
+static_assert(MixerChannel_Wav::kVolume <= 256, "writeSample takes volumes up to full level");
+
+template <MixMode kMode, int kBits, bool kStereo>
 static int16 *mixFrames(int16 *dst, int frames, const uint8 *buf, int *offset, int step) {
 	int pos = *offset;
 	for (int i = 0; i < frames; ++i) {
@@ -111,25 +113,30 @@ static int16 *mixFrames(int16 *dst, int frames, const uint8 *buf, int *offset, i
 			right = (kBits == 8) ? (buf[pos >> 8] - 128) * 256 : (int16)READ_LE_UINT16(buf + 2 * (pos >> 8));
 			pos += step;
 		}
-		mixSample(&dst[0], left, MixerChannel_Wav::kVolume);
-		mixSample(&dst[1], right, MixerChannel_Wav::kVolume);
+		putSample<kMode>(&dst[0], left, MixerChannel_Wav::kVolume);
+		putSample<kMode>(&dst[1], right, MixerChannel_Wav::kVolume);
 		dst += 2;
 	}
 	*offset = pos;
 	return dst;
 }
 
-int MixerChannel_Wav::read(int16 *dst, int samples) {
+template <MixMode kMode>
+int MixerChannel_Wav::put(int16 *dst, int samples) {
 	// The frames whose every sample lies inside the data need no check each.
 	const int whole = MIN(samples, readsLeft() / (_stereo ? 2 : 1));
 	if (whole > 0) {
 		if (_bitsPerSample == 8) {
-			dst = _stereo ? mixFrames<8, true>(dst, whole, _buf, &_bufReadOffset, _bufReadStep)
-				: mixFrames<8, false>(dst, whole, _buf, &_bufReadOffset, _bufReadStep);
+			dst = _stereo ? mixFrames<kMode, 8, true>(dst, whole, _buf, &_bufReadOffset, _bufReadStep)
+				: mixFrames<kMode, 8, false>(dst, whole, _buf, &_bufReadOffset, _bufReadStep);
 		} else {
-			dst = _stereo ? mixFrames<16, true>(dst, whole, _buf, &_bufReadOffset, _bufReadStep)
-				: mixFrames<16, false>(dst, whole, _buf, &_bufReadOffset, _bufReadStep);
+			dst = _stereo ? mixFrames<kMode, 16, true>(dst, whole, _buf, &_bufReadOffset, _bufReadStep)
+				: mixFrames<kMode, 16, false>(dst, whole, _buf, &_bufReadOffset, _bufReadStep);
 		}
+	}
+	if (kMode == kMixWrite && whole < samples) {
+		// What follows is added, as into a silent output.
+		memset(dst, 0, (size_t)(samples - MAX(whole, 0)) * 2 * sizeof(int16));
 	}
 	for (int i = MAX(whole, 0); i < samples; ++i) {
 		int left, right;
@@ -146,4 +153,12 @@ int MixerChannel_Wav::read(int16 *dst, int samples) {
 		dst += 2;
 	}
 	return samples;
+}
+
+int MixerChannel_Wav::read(int16 *dst, int samples) {
+	return put<kMixAdd>(dst, samples);
+}
+
+int MixerChannel_Wav::write(int16 *dst, int samples) {
+	return put<kMixWrite>(dst, samples);
 }

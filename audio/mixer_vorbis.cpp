@@ -98,10 +98,16 @@ int MixerChannel_Vorbis::put(int16 *dst, int samples, int *count) {
 			continue;
 		}
 		restarted = false;
+		// A frame a step, which halves the loop's own instructions.
 		const int values = (int)n / 2;
+		const int16 *src = _readBuf;
 		int16 *out = dst + *count;
-		for (int i = 0; i < values; ++i) {
-			putSample<kMode>(&out[i], _readBuf[i], kVolume);
+		for (int i = 0; i + 1 < values; i += 2) {
+			putSample<kMode>(&out[i], src[i], kVolume);
+			putSample<kMode>(&out[i + 1], src[i + 1], kVolume);
+		}
+		if (values & 1) {
+			putSample<kMode>(&out[values - 1], src[values - 1], kVolume);
 		}
 		*count += values;
 		bytesWanted -= (int)n;

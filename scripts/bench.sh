@@ -2,7 +2,9 @@
 # The engine's figures beside their floors and peers, all measured in this
 # one run: per-frame instruction counts of qx and qxrun by callgrind against
 # two plain picture copies, LZSS against zlib and LZ4, the film decoder
-# against libavcodec's, and the mixer against the length of its callback.
+# against libavcodec's, the mixer's own instructions a callback and the
+# music library's inside it against a plain loop of the same library, and
+# the mixer against the length of its callback.
 # Not part of
 # the test suite: wall times on a shared machine are only trusted as ratios.
 set -euo pipefail
@@ -74,6 +76,28 @@ if [ -x "$cinepak" ]; then
 			'BEGIN { n = frames * passes; printf "%-10s %3d frames  ours %7.1f k  libavcodec %7.1f k instructions a frame = %.2fx; frames equal\n", film, frames, ours / n / 1000, peer / n / 1000, ours / peer }'
 	done
 fi
+
+echo "== mixer, one 4096-frame callback of the garden's music: the engine's own part and the library's (callgrind)"
+mixer="$build/bench/bench_mixer"
+callbacks=100
+# The instructions of one function ($1) over the callbacks, and those of
+# ov_read and ov_raw_seek inside it: the library's part.
+counted() {
+	valgrind --tool=callgrind --callgrind-out-file="$work/mixer.out" --toggle-collect="*$1*" \
+		"$mixer" --callbacks=$callbacks $2 >/dev/null 2>&1
+	awk '/^totals:|^summary:/ { printf "%s ", $2; exit }' "$work/mixer.out"
+	callgrind_annotate --inclusive=yes --threshold=100 "$work/mixer.out" |
+		awk '/:ov_read \[|:ov_raw_seek \[/ { gsub(",", "", $1); s += $1 } END { print s + 0 }'
+}
+# Without counting first: the mixer must play the plain loop's samples.
+"$mixer" --callbacks=$callbacks
+read -r music musicLibrary < <(counted mixCountedCallbacks "")
+read -r busy busyLibrary < <(counted mixCountedCallbacks --with-effects)
+read -r plain _ < <(counted plainOvReadLoop "")
+awk -v n=$callbacks -v m="$music" -v ml="$musicLibrary" -v b="$busy" -v bl="$busyLibrary" -v p="$plain" 'BEGIN {
+	printf "music alone: engine %.1f k instructions a callback (goal 100 k on the handheld), the library %.1f k = %.3fx a plain ov_read loop on the same track (%.1f k; goal 1.05x); samples equal\n", (m - ml) / n / 1000, ml / n / 1000, ml / p, p / n / 1000
+	printf "music and three effects: engine %.1f k instructions a callback\n", (b - bl) / n / 1000
+}'
 
 # A benchmark whose peer library is missing is not built; say so rather than skip it quietly.
 run() {

@@ -4,7 +4,8 @@
 # two plain picture copies, LZSS against zlib and LZ4, the film decoder
 # against libavcodec's, the mixer's own instructions a callback and the
 # music library's inside it against a plain loop of the same library, and
-# the mixer against the length of its callback.
+# the mixer against the length of its callback; qx's private memory
+# against its goal.
 # Not part of
 # the test suite: wall times on a shared machine are only trusted as ratios.
 set -euo pipefail
@@ -38,6 +39,17 @@ SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s INT "$seconds" \
 	--dump-before='SystemStub_SDL::updateScreen()' \
 	"$build/qx" --datapath="$data" --musicpath="$music" --savepath="$work/qx-save" >/dev/null 2>"$work/qx.err" || true
 python3 "$frames" qx "$work/qx.out.*" "$floor"
+
+echo "== qx's private memory on the sample game: through the opening film into the garden (SDL dummy drivers)"
+memory="$root/bench/memory/private_memory.py"
+mkdir -p "$work/mem-save"
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy python3 "$memory" "${QX_BENCH_MEMORY_SECONDS:-12}" 4096 \
+	"$build/qx" --datapath="$data" --musicpath="$music" --savepath="$work/mem-save"
+# Where the heap's part goes, by the place that allocated it.
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s INT "$seconds" \
+	valgrind --tool=massif --massif-out-file="$work/qx.massif" \
+	"$build/qx" --datapath="$data" --musicpath="$music" --savepath="$work/mem-save" >/dev/null 2>&1 || true
+python3 "$memory" --massif "$work/qx.massif"
 
 echo "== qxrun on the sample game: the garden, the house, the bag, the owl's conversation"
 for walk in house owl; do

@@ -4,13 +4,14 @@
     private_memory.py SECONDS GOAL_KB COMMAND...
     private_memory.py --massif MASSIF_OUT
 
-Starts COMMAND, reads /proc/PID/smaps_rollup (Private_Dirty) and
-/proc/PID/status (RssAnon) every 20 ms for SECONDS, then interrupts it.
-Prints the peak of both against GOAL_KB and where the private pages lay at
-the peak, mapping by mapping: the C heap ([heap]), other anonymous mappings
+Starts COMMAND, reads /proc/PID/smaps_rollup (its anonymous pages, which
+are RssAnon, and its private dirty pages) every 20 ms for SECONDS, then
+interrupts it. Prints the peak of the anonymous pages against GOAL_KB and
+where they lay at the peak, mapping by mapping: the C heap ([heap]), other anonymous mappings
 (large malloc blocks, which glibc maps one by one, and the arenas of other
 threads), thread stacks (the 8 MB mappings, and [stack]) and the data of
-the program and its libraries.
+the program and its libraries. Private dirty pages are shown beside, but
+they also count the page cache's dirty pages of a program just linked.
 
 With --massif, lists the blocks live at the peak of a valgrind massif run,
 by the place that allocated them, from 16 KB up.
@@ -48,7 +49,7 @@ def mappings(pid):
             start, end = (int(x, 16) for x in fields[0].split('-'))
             name = fields[5] if len(fields) > 5 else ''
             size = (end - start) // 1024
-        elif fields[0] == 'Private_Dirty:':
+        elif fields[0] == 'Anonymous:':
             result.append((size, int(fields[1]), name))
     return result
 
@@ -109,18 +110,19 @@ def main():
         return print_massif(sys.argv[2])
     seconds, goal_kb, command = float(sys.argv[1]), int(sys.argv[2]), sys.argv[3:]
     child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    peak_dirty, peak_anon, at_peak = 0, 0, []
+    peak_anon, peak_dirty, at_peak = 0, 0, []
     end = time.monotonic() + seconds
     while time.monotonic() < end and child.poll() is None:
-        dirty = read_kb('/proc/%d/smaps_rollup' % child.pid, 'Private_Dirty')
-        anon = read_kb('/proc/%d/status' % child.pid, 'RssAnon')
-        if dirty is not None and dirty > peak_dirty:
-            peak_dirty = dirty
+        rollup = '/proc/%d/smaps_rollup' % child.pid
+        anon = read_kb(rollup, 'Anonymous')
+        dirty = read_kb(rollup, 'Private_Dirty')
+        if anon is not None and anon > peak_anon:
+            peak_anon = anon
             at_peak = mappings(child.pid)
-        if anon is not None:
-            peak_anon = max(peak_anon, anon)
+        if dirty is not None:
+            peak_dirty = max(peak_dirty, dirty)
         time.sleep(0.02)
-    last = read_kb('/proc/%d/smaps_rollup' % child.pid, 'Private_Dirty')
+    last = read_kb('/proc/%d/smaps_rollup' % child.pid, 'Anonymous')
     if child.poll() is None:
         child.send_signal(signal.SIGINT)
     try:
@@ -131,8 +133,8 @@ def main():
     if not at_peak:
         print('no memory figures read: the program ended at once?')
         return 1
-    print('private memory, peak: RssAnon %d KB, private dirty %d KB = %.2fx the goal of %d KB; at the end %s KB'
-          % (peak_anon, peak_dirty, peak_dirty / goal_kb, goal_kb, last))
+    print('private memory, peak: RssAnon %d KB = %.2fx the goal of %d KB (private dirty %d KB); at the end %s KB'
+          % (peak_anon, peak_anon / goal_kb, goal_kb, peak_dirty, last))
     totals = {}
     for size, dirty, name in at_peak:
         totals[kind(size, name)] = totals.get(kind(size, name), 0) + dirty

@@ -93,16 +93,26 @@ void Mixer::mixCallback(void *param, uint8 *buf, int len) {
 	}
 }
 
+int MixerChannel::write(int16 *dst, int samples) {
+	memset(dst, 0, (size_t)samples * 2 * sizeof(int16));
+	return read(dst, samples);
+}
+
 void Mixer::mix(int16 *buf, int len) {
 	CHECK((len & 1) == 0);
-	memset(buf, 0, len * sizeof(int16));
-	if (_paused) {
-		return;
-	}
-	for (int i = 0; i < kMaxChannels; ++i) {
-		if (_channels[i] && _channels[i]->read(buf, len / 2) <= 0) {
+	bool silent = true;
+	for (int i = 0; i < kMaxChannels && !_paused; ++i) {
+		if (!_channels[i]) {
+			continue;
+		}
+		const int n = silent ? _channels[i]->write(buf, len / 2) : _channels[i]->read(buf, len / 2);
+		silent = false;
+		if (n <= 0) {
 			unbindChannel(i);
 		}
+	}
+	if (silent) {
+		memset(buf, 0, len * sizeof(int16));
 	}
 }
 

@@ -14,6 +14,11 @@ struct MixerChannel {
 	virtual bool load(File *f, int mixerSampleRate) = 0;
 	// Adds up to samples stereo frames into dst; 0 or less once the sound has ended.
 	virtual int read(int16 *dst, int samples) = 0;
+	// What read would leave in a silent dst, and returns the same: frames
+	// without sound are zero. The first sound of a callback writes rather
+	// than adds, which spares clearing the buffer and clipping values that
+	// cannot clip.
+	virtual int write(int16 *dst, int samples);
 };
 
 // Holds the platform's audio lock for its whole scope.

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include "mixer_channel.h"
 #include "files/file.h"
 #include "startup/util.h"
@@ -62,18 +63,21 @@ bool MixerChannel_Vorbis::load(File *f, int mixerSampleRate) {
 	return true;
 }
 
-int MixerChannel_Vorbis::read(int16 *dst, int samples) {
+static_assert(MixerChannel_Vorbis::kVolume <= 256, "writeSample takes volumes up to full level");
+
+template <MixMode kMode>
+int MixerChannel_Vorbis::put(int16 *dst, int samples, int *count) {
+	*count = 0;
 	int bytesWanted = samples * 4;
 	if (_readBufSize < bytesWanted) {
 		free(_readBuf);
-		_readBuf = (uint8 *)malloc(bytesWanted);
+		_readBuf = (int16 *)malloc(bytesWanted);
 		if (!_readBuf) {
 			_readBufSize = 0;
 			return 0;
 		}
 		_readBufSize = bytesWanted;
 	}
-	int count = 0;
 	// A stream that reaches its end again right after a restart has nothing
 	// to play: the sound ends rather than rewinding forever inside the callback.
 	bool restarted = false;
@@ -85,7 +89,7 @@ int MixerChannel_Vorbis::read(int16 *dst, int samples) {
 		}
 		if (n == 0) {
 			if (!_loop || restarted) {
-				return count;
+				return *count;
 			}
 			if (ov_raw_seek(&_ovf, 0) != 0) {
 				return 0;
@@ -94,12 +98,34 @@ int MixerChannel_Vorbis::read(int16 *dst, int samples) {
 			continue;
 		}
 		restarted = false;
+		// A frame a step, which halves the loop's own instructions.
 		const int values = (int)n / 2;
-		for (int i = 0; i < values; ++i) {
-			mixSample(&dst[count + i], (int16)READ_LE_UINT16(_readBuf + 2 * i), kVolume);
+		const int16 *src = _readBuf;
+		int16 *out = dst + *count;
+		for (int i = 0; i + 1 < values; i += 2) {
+			putSample<kMode>(&out[i], src[i], kVolume);
+			putSample<kMode>(&out[i + 1], src[i + 1], kVolume);
 		}
-		count += values;
+		if (values & 1) {
+			putSample<kMode>(&out[values - 1], src[values - 1], kVolume);
+		}
+		*count += values;
 		bytesWanted -= (int)n;
 	}
-	return count;
+	return *count;
+}
+
+int MixerChannel_Vorbis::read(int16 *dst, int samples) {
+	int count;
+	return put<kMixAdd>(dst, samples, &count);
+}
+
+int MixerChannel_Vorbis::write(int16 *dst, int samples) {
+	int count;
+	const int result = put<kMixWrite>(dst, samples, &count);
+	const int total = MAX(samples, 0) * 2;
+	if (count < total) {
+		memset(dst + count, 0, (size_t)(total - count) * sizeof(int16));
+	}
+	return result;
 }

@@ -19,6 +19,25 @@ static bool isHandledWavFormat(int formatTag, int channels, int rate, int bits) 
 		(rate == 11025 || rate == 22050 || rate == 44100) && (bits == 8 || bits == 16);
 }
 
+// 16-bit samples are kept in the host's order, put so once here, so that
+// mixing takes each in one aligned load (the block comes from malloc); a
+// last odd byte stays as it is, unplayed.
+static void toHostOrder(uint8 *data, int size) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+	for (int i = 0; i + 1 < size; i += 2) {
+		const int16 v = (int16)READ_LE_UINT16(data + i);
+		memcpy(data + i, &v, 2);
+	}
+#else
+	(void)data;
+	(void)size;
+#endif
+}
+
+static inline int sample16(const uint8 *data, int index) {
+	return ((const int16 *)(const void *)data)[index];
+}
+
 // Only the 44-byte canonical layout is understood: the format chunk is taken
 // to be 16 bytes long whatever its stated length.
 bool MixerChannel_Wav::load(File *f, int mixerSampleRate) {
@@ -65,6 +84,9 @@ bool MixerChannel_Wav::load(File *f, int mixerSampleRate) {
 			return false;
 		}
 		_bufSize = (int)f->read(_buf, wanted);
+		if (_bitsPerSample == 16) {
+			toHostOrder(_buf, _bufSize);
+		}
 	}
 	return true;
 }
@@ -82,7 +104,7 @@ bool MixerChannel_Wav::readSample(int *sample) {
 		if (2 * index + 2 > _bufSize) {
 			return false;
 		}
-		*sample = (int16)READ_LE_UINT16(_buf + 2 * index);
+		*sample = sample16(_buf, index);
 	}
 	_bufReadOffset += _bufReadStep;
 	return true;
@@ -100,36 +122,43 @@ int MixerChannel_Wav::readsLeft() const {
 	return reads > 0x7FFFFFFF ? 0x7FFFFFFF : (int)reads;
 }
 
-template <int kBits, bool kStereo>
+static_assert(MixerChannel_Wav::kVolume <= 256, "writeSample takes volumes up to full level");
+
+template <MixMode kMode, int kBits, bool kStereo>
 static int16 *mixFrames(int16 *dst, int frames, const uint8 *buf, int *offset, int step) {
 	int pos = *offset;
 	for (int i = 0; i < frames; ++i) {
-		const int left = (kBits == 8) ? (buf[pos >> 8] - 128) * 256 : (int16)READ_LE_UINT16(buf + 2 * (pos >> 8));
+		const int left = (kBits == 8) ? (buf[pos >> 8] - 128) * 256 : sample16(buf, pos >> 8);
 		pos += step;
 		int right = left;
 		if (kStereo) {
-			right = (kBits == 8) ? (buf[pos >> 8] - 128) * 256 : (int16)READ_LE_UINT16(buf + 2 * (pos >> 8));
+			right = (kBits == 8) ? (buf[pos >> 8] - 128) * 256 : sample16(buf, pos >> 8);
 			pos += step;
 		}
-		mixSample(&dst[0], left, MixerChannel_Wav::kVolume);
-		mixSample(&dst[1], right, MixerChannel_Wav::kVolume);
+		putSample<kMode>(&dst[0], left, MixerChannel_Wav::kVolume);
+		putSample<kMode>(&dst[1], right, MixerChannel_Wav::kVolume);
 		dst += 2;
 	}
 	*offset = pos;
 	return dst;
 }
 
-int MixerChannel_Wav::read(int16 *dst, int samples) {
+template <MixMode kMode>
+int MixerChannel_Wav::put(int16 *dst, int samples) {
 	// The frames whose every sample lies inside the data need no check each.
 	const int whole = MIN(samples, readsLeft() / (_stereo ? 2 : 1));
 	if (whole > 0) {
 		if (_bitsPerSample == 8) {
-			dst = _stereo ? mixFrames<8, true>(dst, whole, _buf, &_bufReadOffset, _bufReadStep)
-				: mixFrames<8, false>(dst, whole, _buf, &_bufReadOffset, _bufReadStep);
+			dst = _stereo ? mixFrames<kMode, 8, true>(dst, whole, _buf, &_bufReadOffset, _bufReadStep)
+				: mixFrames<kMode, 8, false>(dst, whole, _buf, &_bufReadOffset, _bufReadStep);
 		} else {
-			dst = _stereo ? mixFrames<16, true>(dst, whole, _buf, &_bufReadOffset, _bufReadStep)
-				: mixFrames<16, false>(dst, whole, _buf, &_bufReadOffset, _bufReadStep);
+			dst = _stereo ? mixFrames<kMode, 16, true>(dst, whole, _buf, &_bufReadOffset, _bufReadStep)
+				: mixFrames<kMode, 16, false>(dst, whole, _buf, &_bufReadOffset, _bufReadStep);
 		}
+	}
+	if (kMode == kMixWrite && whole < samples) {
+		// What follows is added, as into a silent output.
+		memset(dst, 0, (size_t)(samples - MAX(whole, 0)) * 2 * sizeof(int16));
 	}
 	for (int i = MAX(whole, 0); i < samples; ++i) {
 		int left, right;
@@ -146,4 +175,12 @@ int MixerChannel_Wav::read(int16 *dst, int samples) {
 		dst += 2;
 	}
 	return samples;
+}
+
+int MixerChannel_Wav::read(int16 *dst, int samples) {
+	return put<kMixAdd>(dst, samples);
+}
+
+int MixerChannel_Wav::write(int16 *dst, int samples) {
+	return put<kMixWrite>(dst, samples);
 }

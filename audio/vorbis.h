@@ -13,23 +13,20 @@
 #include <vorbis/vorbisfile.h>
 #endif
 
-// Decodes up to `length` bytes of signed 16-bit little-endian interleaved
-// samples into `buffer`; the bytes written, 0 at the end of the stream, or
-// a negative error of the decoder.
+// Decodes up to `length` bytes of signed 16-bit interleaved samples in the
+// host's byte order into `buffer`, which is aligned for them; the bytes
+// written, 0 at the end of the stream, or a negative error of the decoder.
 inline long vorbisRead(OggVorbis_File *vf, char *buffer, int length, int *bitstream) {
 #ifdef QX_INTEGER_VORBIS
-	// The integer decoder writes the host's byte order.
-	const long n = ov_read(vf, buffer, length, bitstream);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-	for (long i = 0; i + 1 < n; i += 2) {
-		const char c = buffer[i];
-		buffer[i] = buffer[i + 1];
-		buffer[i + 1] = c;
-	}
-#endif
-	return n;
+	// The integer decoder writes the host's order.
+	return ov_read(vf, buffer, length, bitstream);
 #else
-	return ov_read(vf, buffer, length, 0, 2, 1, bitstream);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+	const int bigEndian = 1;
+#else
+	const int bigEndian = 0;
+#endif
+	return ov_read(vf, buffer, length, bigEndian, 2, 1, bitstream);
 #endif
 }
 

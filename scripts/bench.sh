@@ -2,7 +2,10 @@
 # The engine's figures beside their floors and peers, all measured in this
 # one run: per-frame instruction counts of qx and qxrun by callgrind against
 # two plain picture copies, LZSS against zlib and LZ4, the film decoder
-# against libavcodec's, and the mixer against the length of its callback.
+# against libavcodec's, the mixer's own instructions a callback and the
+# music library's inside it against a plain loop of the same library, and
+# the mixer against the length of its callback; qx's private memory
+# against its goal.
 # Not part of
 # the test suite: wall times on a shared machine are only trusted as ratios.
 set -euo pipefail
@@ -44,6 +47,17 @@ SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s INT "$seconds" \
 	"$build/qx" --datapath="$data" --musicpath="$music" --savepath="$work/qx-save" >/dev/null 2>"$work/qx.err" || true
 python3 "$frames" qx "$work/qx.out.*" "$floor"
 
+echo "== qx's private memory on the sample game: through the opening film into the garden (SDL dummy drivers)"
+memory="$root/bench/memory/private_memory.py"
+mkdir -p "$work/mem-save"
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy python3 "$memory" "${QX_BENCH_MEMORY_SECONDS:-12}" 4096 \
+	"$build/qx" --datapath="$data" --musicpath="$music" --savepath="$work/mem-save"
+# Where the heap's part goes, by the place that allocated it.
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s INT "$seconds" \
+	valgrind --tool=massif --massif-out-file="$work/qx.massif" \
+	"$build/qx" --datapath="$data" --musicpath="$music" --savepath="$work/mem-save" >/dev/null 2>&1 || true
+python3 "$memory" --massif "$work/qx.massif"
+
 echo "== qxrun on the sample game: the garden, the house, the bag, the owl's conversation"
 for walk in house owl; do
 	mkdir -p "$work/$walk"
@@ -82,6 +96,28 @@ if [ -x "$cinepak" ]; then
 			'BEGIN { n = frames * passes; printf "%-10s %3d frames  ours %7.1f k (into 16-bit pixels %7.1f k)  libavcodec %7.1f k instructions a frame = %.2fx (%.2fx); frames equal\n", film, frames, ours / n / 1000, ours16 / n / 1000, peer / n / 1000, ours / peer, ours16 / peer }'
 	done
 fi
+
+echo "== mixer, one 4096-frame callback of the garden's music: the engine's own part and the library's (callgrind)"
+mixer="$build/bench/bench_mixer"
+callbacks=100
+# The instructions of one function ($1) over the callbacks, and those of
+# ov_read and ov_raw_seek inside it: the library's part.
+counted() {
+	valgrind --tool=callgrind --callgrind-out-file="$work/mixer.out" --toggle-collect="*$1*" \
+		"$mixer" --callbacks=$callbacks $2 >/dev/null 2>&1
+	awk '/^totals:|^summary:/ { printf "%s ", $2; exit }' "$work/mixer.out"
+	callgrind_annotate --inclusive=yes --threshold=100 "$work/mixer.out" |
+		awk '/:ov_read \[|:ov_raw_seek \[/ { gsub(",", "", $1); s += $1 } END { print s + 0 }'
+}
+# Without counting first: the mixer must play the plain loop's samples.
+"$mixer" --callbacks=$callbacks
+read -r music musicLibrary < <(counted mixCountedCallbacks "")
+read -r busy busyLibrary < <(counted mixCountedCallbacks --with-effects)
+read -r plain _ < <(counted plainOvReadLoop "")
+awk -v n=$callbacks -v m="$music" -v ml="$musicLibrary" -v b="$busy" -v bl="$busyLibrary" -v p="$plain" 'BEGIN {
+	printf "music alone: engine %.1f k instructions a callback (goal 100 k on the handheld), the library %.1f k = %.3fx a plain ov_read loop on the same track (%.1f k; goal 1.05x); samples equal\n", (m - ml) / n / 1000, ml / n / 1000, ml / p, p / n / 1000
+	printf "music and three effects: engine %.1f k instructions a callback\n", (b - bl) / n / 1000
+}'
 
 # A benchmark whose peer library is missing is not built; say so rather than skip it quietly.
 run() {

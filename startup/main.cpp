@@ -2,6 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include "engine/game.h"
 #include "platform/systemstub.h"
 #include "startup/main_options.h"
@@ -18,6 +21,11 @@ static void exitMain() {
 }
 
 int main(int argc, char *argv[]) {
+	// The audio thread's few blocks (the music decoder's state) would cost
+	// it an arena of its own, dirty pages the main heap's free room can hold.
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+	mallopt(M_ARENA_MAX, 1);
+#endif
 	MainOptions options;
 	// Created whatever --savepath says, before the options are read.
 	mkdir(kBuiltinSavePath, 0700);

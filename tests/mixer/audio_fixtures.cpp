@@ -67,6 +67,17 @@ std::vector<uint8_t> wavBytes(const WavSpec &spec) {
 	return v;
 }
 
+WavSpec scatteredWav(int rate, int bits, int channels, int length) {
+	WavSpec spec;
+	spec.rate = rate;
+	spec.bits = bits;
+	spec.channels = channels;
+	for (int i = 0; i < length; ++i) {
+		spec.samples.push_back(bits == 8 ? (i * 37 + 11) % 256 : ((i * 7919) % 65536) - 32768);
+	}
+	return spec;
+}
+
 std::vector<int> sineTone(int frames, int channels, int rate, double frequency, int amplitude) {
 	std::vector<int> samples;
 	for (int i = 0; i < frames; ++i) {
@@ -102,13 +113,11 @@ std::vector<int16_t> decodeOgg(const std::string &path) {
 		}
 		return samples;
 	}
-	char buf[4096];
+	int16_t buf[2048];
 	int bitstream;
 	long n;
-	while ((n = vorbisRead(&vf, buf, sizeof(buf), &bitstream)) > 0) {
-		for (long i = 0; i + 1 < n; i += 2) {
-			samples.push_back((int16_t)((uint8_t)buf[i] | ((uint8_t)buf[i + 1] << 8)));
-		}
+	while ((n = vorbisRead(&vf, (char *)buf, sizeof(buf), &bitstream)) > 0) {
+		samples.insert(samples.end(), buf, buf + n / 2);
 	}
 	ov_clear(&vf);
 	return samples;

@@ -32,6 +32,10 @@ struct WavSpec {
 
 std::vector<uint8_t> wavBytes(const WavSpec &spec);
 
+// length samples of that format whose values run across the whole range
+// in no simple order.
+WavSpec scatteredWav(int rate, int bits, int channels, int length);
+
 // A sine tone, interleaved, the same on every channel.
 std::vector<int> sineTone(int frames, int channels, int rate, double frequency, int amplitude);
 

@@ -56,13 +56,7 @@ TEST(MixerWav, EveryFormatMixesAsSteppingSampleBySampleWould) {
 		for (int bits : { 8, 16 }) {
 			for (int channels : { 1, 2 }) {
 				for (int length : { 1, 2, 3, 37, 100, 101 }) {
-					WavSpec spec;
-					spec.rate = rate;
-					spec.bits = bits;
-					spec.channels = channels;
-					for (int i = 0; i < length; ++i) {
-						spec.samples.push_back(bits == 8 ? (i * 37 + 11) % 256 : ((i * 7919) % 65536) - 32768);
-					}
+					const WavSpec spec = scatteredWav(rate, bits, channels, length);
 					// Stepping through the data as one sample a read, 24.8 fixed point.
 					std::vector<int16> expected;
 					const int step = rate * 256 / 22050;

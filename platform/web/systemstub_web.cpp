@@ -47,6 +47,38 @@ uint32 mapWebColour(const void *, uint8 r, uint8 g, uint8 b) {
 	return canvasPixel(r, g, b);
 }
 
+// Rows are compared two pixels at a time, in one 64-bit word.
+const uint64_t kOpaquePair = (uint64_t)kOpaque << 32 | kOpaque;
+
+uint64_t pixelPair(const uint32 *p) {
+	uint64_t v;
+	memcpy(&v, p, sizeof(v));
+	return v;
+}
+
+// The first column from x on where the presented pixel, made opaque,
+// differs from the shown one; end when none does.
+int firstChange(const uint32 *presented, const uint32 *shown, int x, int end) {
+	while (x + 2 <= end && (pixelPair(presented + x) | kOpaquePair) == pixelPair(shown + x)) {
+		x += 2;
+	}
+	while (x < end && (presented[x] | kOpaque) == shown[x]) {
+		++x;
+	}
+	return x;
+}
+
+// One past the last column before end where they differ; 0 when none does.
+int lastChangeEnd(const uint32 *presented, const uint32 *shown, int end) {
+	while (end >= 2 && (pixelPair(presented + end - 2) | kOpaquePair) == pixelPair(shown + end - 2)) {
+		end -= 2;
+	}
+	while (end > 0 && (presented[end - 1] | kOpaque) == shown[end - 1]) {
+		--end;
+	}
+	return end;
+}
+
 // Puts the bands of `pixels` (w x h RGBA) on the page's canvas. The page
 // keeps one ImageData viewing the pixels where they lie in the engine's
 // memory, made again only when a grown memory has moved them.
@@ -265,17 +297,11 @@ void SystemStub_Web::showChanges() {
 	for (int y = 0; y < _screenH; ++y) {
 		const uint32 *src = _presented + (size_t)y * _screenW;
 		uint32 *dst = _shown + (size_t)y * _screenW;
-		int x1 = 0;
-		while (x1 < _screenW && (src[x1] | kOpaque) == dst[x1]) {
-			++x1;
-		}
+		const int x1 = firstChange(src, dst, 0, _screenW);
 		if (x1 == _screenW) {
 			continue;
 		}
-		int x2 = _screenW;
-		while ((src[x2 - 1] | kOpaque) == dst[x2 - 1]) {
-			--x2;
-		}
+		const int x2 = lastChangeEnd(src, dst, _screenW);
 		for (int x = x1; x < x2; ++x) {
 			dst[x] = src[x] | kOpaque;
 		}

@@ -239,14 +239,20 @@ test('a save outlives a page reload in IndexedDB, and loading it gives the saved
 	await page.close();
 });
 
-test('Escape opens the pause panel, and a second Escape leaves the game for the start screen, never a dead page', async () => {
-	const page = await startGame(server.url + '?seed=3', []);
+test('Escape opens the pause panel over the darkened scene, as in qxrun, and a second Escape leaves the game for the start screen, never a dead page', async () => {
+	const ticks = [80, 85];
+	const page = await startGame(server.url + '?seed=3', ticks);
 	await waitForFrame(page, 75);
 	await page.keyboard.press('Escape');
 	// The panel is a loop of its own that goes on showing frames: the game
 	// is still on the page.
 	await waitForFrame(page, 85);
 	assert.ok(await page.evaluate(() => document.getElementById('start').hidden), 'the game is still shown');
+	// The darkened scene keeps every pixel opaque on the canvas.
+	const dir = fs.mkdtempSync(path.join(fs.realpathSync('/tmp'), 'qx-pause-'));
+	fs.writeFileSync(path.join(dir, 'pause.txt'), await inputScript(page));
+	assertSameFrames('pause', await keptFrames(page), runnerFrames(3, ticks, ['--input=' + path.join(dir, 'pause.txt')]),
+		ticks);
 	await Promise.all([page.waitForNavigation(), page.keyboard.press('Escape')]);
 	await page.waitForFunction(() => window.qxPage && window.qxPage.state === 'ready' &&
 		!document.getElementById('start').hidden, { timeout: 30000, polling: 10 });

@@ -121,7 +121,8 @@ async function scriptWorkPerTick(page, from, to, ticks) {
 		before = now;
 	}
 	const sorted = [...perTick].sort((a, b) => a - b);
-	const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+	// Nearest rank: the smallest run that q of the runs do not exceed.
+	const at = (q) => sorted[Math.max(0, Math.ceil(q * sorted.length) - 1)];
 	return { median: at(0.5), p90: at(0.9), mean: total * 1000 / (to - from), tasks: tasks * 1000 / (to - from),
 		windows: perTick.length, ticks: ticks };
 }
@@ -241,7 +242,10 @@ test('a save outlives a page reload in IndexedDB, and loading it gives the saved
 
 test('Escape opens the pause panel over the darkened scene, as in qxrun, and a second Escape leaves the game for the start screen, never a dead page', async () => {
 	const ticks = [80, 85];
-	const page = await startGame(server.url + '?seed=3', ticks);
+	// Storage of its own: the panel shows slot 1, which another test saves.
+	const context = await browser.createBrowserContext();
+	const page = await openPage(context, server.url + '?seed=3');
+	await armPage(page, ticks);
 	await waitForFrame(page, 75);
 	await page.keyboard.press('Escape');
 	// The panel is a loop of its own that goes on showing frames: the game
@@ -260,7 +264,7 @@ test('Escape opens the pause panel over the darkened scene, as in qxrun, and a s
 	await page.click('#start');
 	await waitForFrame(page, 5);
 	assert.deepEqual(page.consoleErrors, []);
-	await page.close();
+	await context.close();
 });
 
 test('Return opens the bag and a click on the hand chooses the take action, as in qxrun', async () => {

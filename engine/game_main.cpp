@@ -24,7 +24,6 @@ enum {
 };
 
 enum {
-	kFrameWaitStep = 10,
 	kMaxStateSlot = 999
 };
 
@@ -389,13 +388,7 @@ Game::SceneSwitchResult Game::switchToPendingScene() {
 
 void Game::waitForNextTick() {
 	// Measured from the end of the previous wait: a slow tick is not made up.
-	do {
-		_stub->sleep(kFrameWaitStep);
-		_stub->processEvents();
-		if (_stub->_pi.fastMode) {
-			break;
-		}
-	} while (_stub->getTimeStamp() < _lastFrameTimeStamp + kCycleDelay);
+	_stub->waitUntil(_lastFrameTimeStamp + kCycleDelay);
 	_lastFrameTimeStamp = _stub->getTimeStamp();
 }
 

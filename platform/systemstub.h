@@ -84,6 +84,10 @@ inline void cinepakRgb(int luma, int cu, int cv, uint8 *rgb) {
 struct SystemStub {
 	typedef void (*AudioCallback)(void *param, uint8 *buf, int len);
 
+	enum {
+		kWaitStep = 10
+	};
+
 	bool _quit;
 	PlayerInput _pi;
 
@@ -123,6 +127,14 @@ struct SystemStub {
 	virtual void processEvents() = 0;
 	virtual void sleep(int duration) = 0;
 	virtual uint32 getTimeStamp() = 0;
+	// Sleeps at least once, however late, and until getTimeStamp() is no
+	// longer below deadline, taking the input that arrived by then; stops
+	// early once the input's fastMode is set. This one sleeps in steps of
+	// kWaitStep ms and takes the input after each step, so the wait ends on
+	// the first step at or past the deadline; a back end for which every
+	// sleep is costly may wait in one go, since the engine reads the input
+	// only after the wait.
+	virtual void waitUntil(uint32 deadline);
 
 	// The callback runs only while this lock is free.
 	virtual void lockAudio() = 0;

@@ -37,6 +37,55 @@ TEST(HeadlessStub, SleepAdvancesOnlyTheVirtualClock) {
 	EXPECT_EQ(100050u, stub.getTimeStamp());
 }
 
+// Counts the input polls of a wait, each of which follows one sleep.
+class PollCountingStub : public HeadlessStub {
+public:
+	int polls = 0;
+	void processEvents() override {
+		++polls;
+		HeadlessStub::processEvents();
+	}
+};
+
+TEST(HeadlessStub, AWaitSleepsInTenMillisecondStepsUntilTheDeadlineAndAtLeastOnce) {
+	struct Case {
+		uint32 start, deadline;
+		bool fastMode;
+		uint32 end;
+		int polls;
+	};
+	const Case cases[] = {
+		{ 0, 50, false, 50, 5 },
+		// The step that reaches the deadline ends the wait, past it or not.
+		{ 3, 50, false, 53, 5 },
+		{ 49, 50, false, 59, 1 },
+		// However late, one step: the input is taken once.
+		{ 60, 50, false, 70, 1 },
+		{ 50, 50, false, 60, 1 },
+		{ 0, 50, true, 10, 1 },
+	};
+	for (const Case &c : cases) {
+		PollCountingStub stub;
+		stub.init("t", 640, 480);
+		stub.setTimeStamp(c.start);
+		stub._pi.fastMode = c.fastMode;
+		stub.waitUntil(c.deadline);
+		EXPECT_EQ(c.end, stub.getTimeStamp()) << "from " << c.start << " until " << c.deadline;
+		EXPECT_EQ(c.polls, stub.polls) << "from " << c.start << " until " << c.deadline;
+	}
+}
+
+TEST(HeadlessStub, AWaitTakesTheInputThatArrivesDuringIt) {
+	PollCountingStub stub;
+	stub.init("t", 640, 480);
+	stub.scheduleKey(25, kKeyRight, true);
+	stub.scheduleQuit(45);
+	stub.waitUntil(50);
+	EXPECT_EQ(PlayerInput::DIR_RIGHT, stub._pi.dirMask);
+	EXPECT_TRUE(stub._quit);
+	EXPECT_EQ(0, stub.pendingEventCount());
+}
+
 TEST(HeadlessStub, ScriptedEventsApplyInOrderOnceTheirTimeHasCome) {
 	HeadlessStub stub;
 	stub.init("t", 640, 480);

@@ -101,6 +101,32 @@ function assertSameFrames(name, browserFrames, runnerDir, ticks) {
 	}
 }
 
+// The browser's own count of the time its scripts ran, the engine's wasm
+// included (ScriptDuration), a tick, over runs of `ticks` ticks from frame
+// `from` to frame `to`: one run slowed by the rest of the machine, or by a
+// garbage collection, moves the median and the mean apart rather than the
+// median itself. The waits for the frames are script work of the page too,
+// and are counted.
+async function scriptWorkPerTick(page, from, to, ticks) {
+	const perTick = [];
+	let total = 0, tasks = 0;
+	await waitForFrame(page, from);
+	let before = await page.metrics();
+	for (let frame = from + ticks; frame <= to; frame += ticks) {
+		await waitForFrame(page, frame);
+		const now = await page.metrics();
+		perTick.push((now.ScriptDuration - before.ScriptDuration) * 1000 / ticks);
+		total += now.ScriptDuration - before.ScriptDuration;
+		tasks += now.TaskDuration - before.TaskDuration;
+		before = now;
+	}
+	const sorted = [...perTick].sort((a, b) => a - b);
+	// Nearest rank: the smallest run that q of the runs do not exceed.
+	const at = (q) => sorted[Math.max(0, Math.ceil(q * sorted.length) - 1)];
+	return { median: at(0.5), p90: at(0.9), mean: total * 1000 / (to - from), tasks: tasks * 1000 / (to - from),
+		windows: perTick.length, ticks: ticks };
+}
+
 // Clicks the middle of screen pixel (x, y) of the 320x240 screen, holding
 // the button from one frame to the next; returns the frame of the press.
 async function clickScreen(page, x, y) {
@@ -130,13 +156,7 @@ async function holdKey(page, key, fromFrame, toFrame, repeats = 0) {
 test('with ?seed=N the film and the garden are the frames of qxrun --seed=N, and the budgets hold', async () => {
 	const ticks = [1, 12, 30, 55, 80, 120, 200];
 	const page = await startGame(server.url + '?seed=7', ticks);
-	// The browser's own count of the time its scripts ran (the engine's wasm
-	// included) over the garden's ticks.
-	await waitForFrame(page, 100);
-	const before = await page.metrics();
-	await waitForFrame(page, 200);
-	const spent = await page.metrics();
-	const ticksRun = await page.evaluate(() => window.qxPage.frame) - 100;
+	const work = await scriptWorkPerTick(page, 100, 300, 10);
 	assertSameFrames('seed7', await keptFrames(page), runnerFrames(7, ticks), ticks);
 	assert.deepEqual(page.consoleErrors, []);
 
@@ -148,9 +168,9 @@ test('with ?seed=N the film and the garden are the frames of qxrun --seed=N, and
 		(zlib.gzipSync(wasm, { level: 9 }).length / 1024).toFixed(0) + ' KB (budget 200); download ' +
 		(download / 1048576).toFixed(2) + ' MB (budget 2); loaded and ready ' + ready.toFixed(0) +
 		' ms after the page opened, first frame ' + firstFrame.toFixed(0) + ' ms after the click (budget 500); script work ' +
-		((spent.ScriptDuration - before.ScriptDuration) * 1000 / ticksRun).toFixed(2) + ' ms a tick over ' + ticksRun +
-		' garden ticks (budget 1), tasks ' + ((spent.TaskDuration - before.TaskDuration) * 1000 / ticksRun).toFixed(2) +
-		' ms a tick');
+		'a tick in the garden (budget 1 ms): median ' + work.median.toFixed(2) + ' ms, 90th percentile ' +
+		work.p90.toFixed(2) + ' ms, mean ' + work.mean.toFixed(2) + ' ms over ' + work.windows + ' runs of ' +
+		work.ticks + ' ticks; tasks ' + work.tasks.toFixed(2) + ' ms a tick');
 	assert.ok(wasm.length <= 500 * 1024);
 	assert.ok(zlib.gzipSync(wasm, { level: 9 }).length <= 200 * 1024);
 	assert.ok(download <= 2 * 1048576);
@@ -220,14 +240,23 @@ test('a save outlives a page reload in IndexedDB, and loading it gives the saved
 	await page.close();
 });
 
-test('Escape opens the pause panel, and a second Escape leaves the game for the start screen, never a dead page', async () => {
-	const page = await startGame(server.url + '?seed=3', []);
+test('Escape opens the pause panel over the darkened scene, as in qxrun, and a second Escape leaves the game for the start screen, never a dead page', async () => {
+	const ticks = [80, 85];
+	// Storage of its own: the panel shows slot 1, which another test saves.
+	const context = await browser.createBrowserContext();
+	const page = await openPage(context, server.url + '?seed=3');
+	await armPage(page, ticks);
 	await waitForFrame(page, 75);
 	await page.keyboard.press('Escape');
 	// The panel is a loop of its own that goes on showing frames: the game
 	// is still on the page.
 	await waitForFrame(page, 85);
 	assert.ok(await page.evaluate(() => document.getElementById('start').hidden), 'the game is still shown');
+	// The darkened scene keeps every pixel opaque on the canvas.
+	const dir = fs.mkdtempSync(path.join(fs.realpathSync('/tmp'), 'qx-pause-'));
+	fs.writeFileSync(path.join(dir, 'pause.txt'), await inputScript(page));
+	assertSameFrames('pause', await keptFrames(page), runnerFrames(3, ticks, ['--input=' + path.join(dir, 'pause.txt')]),
+		ticks);
 	await Promise.all([page.waitForNavigation(), page.keyboard.press('Escape')]);
 	await page.waitForFunction(() => window.qxPage && window.qxPage.state === 'ready' &&
 		!document.getElementById('start').hidden, { timeout: 30000, polling: 10 });
@@ -235,7 +264,7 @@ test('Escape opens the pause panel, and a second Escape leaves the game for the 
 	await page.click('#start');
 	await waitForFrame(page, 5);
 	assert.deepEqual(page.consoleErrors, []);
-	await page.close();
+	await context.close();
 });
 
 test('Return opens the bag and a click on the hand chooses the take action, as in qxrun', async () => {

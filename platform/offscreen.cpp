@@ -6,8 +6,9 @@
 
 OffscreenPicture::OffscreenPicture()
 	: _offscreen(0), _offscreenSize(0), _screenW(0), _screenH(0), _blitRectsCount(0),
-	_fullScreenRedraw(false), _rbMask(0), _gMask(0), _indexes(0), _darkened(0) {
+	_fullScreenRedraw(false), _rbMask(0), _gMask(0), _indexes(0), _darkened(0), _syncedScreen(0), _syncedPitch(0) {
 	memset(_pal, 0, sizeof(_pal));
+	forgetChanges();
 	memset(_rowState, kRowUnknown, sizeof(_rowState));
 	memset(_blitRects, 0, sizeof(_blitRects));
 }
@@ -43,6 +44,8 @@ bool OffscreenPicture::create(int w, int h) {
 	memset(_blitRects, 0, sizeof(_blitRects));
 	_blitRectsCount = 0;
 	_fullScreenRedraw = true;
+	forgetChanges();
+	_syncedScreen = 0;
 	return true;
 }
 
@@ -60,6 +63,23 @@ void OffscreenPicture::release() {
 	_darkened = 0;
 	memset(_rowState, kRowUnknown, sizeof(_rowState));
 	_blitRectsCount = 0;
+	_syncedScreen = 0;
+}
+
+void OffscreenPicture::markChanged(int y, int from, int to) {
+	if (from < _changedFrom[y]) {
+		_changedFrom[y] = from;
+	}
+	if (to > _changedTo[y]) {
+		_changedTo[y] = to;
+	}
+}
+
+void OffscreenPicture::forgetChanges() {
+	for (int y = 0; y < kMaxScreenH; ++y) {
+		_changedFrom[y] = 0x7FFFFFFF;
+		_changedTo[y] = 0;
+	}
 }
 
 void OffscreenPicture::setPalette(const uint8 *pal, int n, MapColourProc map, const void *format) {
@@ -128,6 +148,7 @@ bool OffscreenPicture::fillRect(int x, int y, int w, int h, uint8 color) {
 		}
 		memset(_indexes + row * _screenW + x, color, w);
 		memset(_darkened + row * _screenW + x, 0, w);
+		markChanged(row, x, x + w);
 	}
 	return true;
 }
@@ -173,6 +194,7 @@ void OffscreenPicture::convertSpan(int y, int x, const uint8 *src, int from, int
 	uint8 *indexes = _indexes + y * _screenW + x;
 	uint8 *darkened = _darkened + y * _screenW + x;
 	const uint32 *pal = _pal;
+	markChanged(y, x + from, x + to);
 	if (transparent) {
 		int j = from;
 		while (j < to) {
@@ -204,6 +226,7 @@ void OffscreenPicture::settleRow(int y) {
 	}
 	resolveRange(y, 0, _screenW, _pal, 0);
 	_rowState[y] = kRowPlain;
+	markChanged(y, 0, _screenW);
 }
 
 void OffscreenPicture::settle() {
@@ -242,6 +265,8 @@ bool OffscreenPicture::copyRect(int x, int y, int w, int h, const uint8 *buf, in
 				memset(_darkened + row * _screenW + first, kStale, last + 1 - first);
 			}
 			_rowState[row] = kRowPending;
+			// Darkened pixels of equal indexes change too.
+			markChanged(row, 0, _screenW);
 			continue;
 		}
 		settleRow(row);
@@ -297,6 +322,7 @@ void OffscreenPicture::darkenKnownRow(int y, int x, int w, const uint32 *darkPal
 	uint8 *darkened = _darkened + base;
 	uint32 *dst = _offscreen + base;
 	if (_rowState[y] == kRowPending) {
+		markChanged(y, 0, _screenW);
 		// Every pixel stands for _pal of its index: inside the rectangle it
 		// becomes darkened, outside it is drawn as it stands.
 		resolveRange(y, 0, x, _pal, 0);
@@ -305,6 +331,7 @@ void OffscreenPicture::darkenKnownRow(int y, int x, int w, const uint32 *darkPal
 		_rowState[y] = kRowMixed;
 		return;
 	}
+	markChanged(y, x, x + w);
 	lookUp(dst + x, indexes + x, darkPal, w);
 	memset(darkened + x, 1, w);
 	_rowState[y] = kRowMixed;
@@ -332,6 +359,7 @@ bool OffscreenPicture::darkenRect(int x, int y, int w, int h) {
 			darkenKnownRow(row, x, w, darkPal);
 			continue;
 		}
+		markChanged(row, x, x + w);
 		uint32 *dst = _offscreen + row * _screenW + x;
 		for (int j = 0; j < w; ++j) {
 			const uint32 p = dst[j];
@@ -341,7 +369,11 @@ bool OffscreenPicture::darkenRect(int x, int y, int w, int h) {
 	return true;
 }
 
-void OffscreenPicture::present(uint8 *screen, int pitch) {
+void OffscreenPicture::present(uint8 *screen, int pitch, ScreenChanges *changes) {
+	if (changes) {
+		changes->known = false;
+		changes->count = 0;
+	}
 	if (!_offscreen) {
 		return;
 	}
@@ -351,6 +383,91 @@ void OffscreenPicture::present(uint8 *screen, int pitch) {
 		_blitRectsCount = 0;
 		addDirtyRect(0, 0, _screenW, _screenH);
 	}
+	const bool whole = presentsWholePicture();
+	if (whole && screen == _syncedScreen && pitch == _syncedPitch) {
+		presentChanges(screen, pitch, changes);
+	} else {
+		presentRects(screen, pitch);
+	}
+	_syncedScreen = whole ? screen : 0;
+	_syncedPitch = pitch;
+	forgetChanges();
+	_blitRectsCount = 0;
+}
+
+bool OffscreenPicture::presentsWholePicture() const {
+	if (_blitRectsCount == 0) {
+		return false;
+	}
+	const DirtyRect &r = _blitRects[0];
+	if (r.x != 0 || r.y != 0 || r.w != _screenW || r.h != _screenH) {
+		return false;
+	}
+	for (int n = 1; n < _blitRectsCount; ++n) {
+		if (!presentedBefore(n)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Appends the band of screen rows y1..y2 - 1, columns x1..x2 - 1; past the
+// last band, it is merged into the last, which then covers the rows between.
+static void addBand(ScreenChanges *changes, int x1, int x2, int y1, int y2) {
+	if (changes->count == ScreenChanges::kMaxBands) {
+		DirtyRect &last = changes->bands[changes->count - 1];
+		const int lastX2 = last.x + last.w;
+		last.x = (int16)MIN((int)last.x, x1);
+		last.w = (uint16)(MAX(lastX2, x2) - last.x);
+		last.h = (uint16)(y2 - last.y);
+		return;
+	}
+	DirtyRect &b = changes->bands[changes->count++];
+	b.x = (int16)x1;
+	b.y = (int16)y1;
+	b.w = (uint16)(x2 - x1);
+	b.h = (uint16)(y2 - y1);
+}
+
+void OffscreenPicture::presentChanges(uint8 *screen, int pitch, ScreenChanges *changes) const {
+	const int halfW = _screenW / 2;
+	const int halfH = _screenH / 2;
+	int bandStart = -1, bandX1 = 0, bandX2 = 0;
+	for (int k = 0; k <= halfH; ++k) {
+		int m1 = 0, m2 = 0;
+		if (k < halfH && _changedFrom[2 * k] < _changedTo[2 * k]) {
+			const int y = 2 * k;
+			// The even columns among the changed ones.
+			m1 = (_changedFrom[y] + 1) / 2;
+			m2 = MIN((_changedTo[y] + 1) / 2, halfW);
+		}
+		if (m1 < m2) {
+			const uint32 *src = _offscreen + 2 * k * _screenW;
+			uint32 *dst = (uint32 *)(screen + k * pitch);
+			for (int m = m1; m < m2; ++m) {
+				dst[m] = src[2 * m];
+			}
+			if (bandStart < 0) {
+				bandStart = k;
+				bandX1 = m1;
+				bandX2 = m2;
+			} else {
+				bandX1 = MIN(bandX1, m1);
+				bandX2 = MAX(bandX2, m2);
+			}
+		} else if (bandStart >= 0) {
+			if (changes) {
+				addBand(changes, bandX1, bandX2, bandStart, k);
+			}
+			bandStart = -1;
+		}
+	}
+	if (changes) {
+		changes->known = true;
+	}
+}
+
+void OffscreenPicture::presentRects(uint8 *screen, int pitch) const {
 	for (int n = 0; n < _blitRectsCount; ++n) {
 		if (presentedBefore(n)) {
 			continue;
@@ -366,7 +483,6 @@ void OffscreenPicture::present(uint8 *screen, int pitch) {
 			}
 		}
 	}
-	_blitRectsCount = 0;
 }
 
 namespace {

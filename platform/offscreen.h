@@ -14,6 +14,19 @@ struct DirtyRect {
 	uint16 w, h;
 };
 
+// The screen pixels one presentation changed: bands of screen rows, each as
+// wide as the changes in its rows reach. Outside the bands the screen holds
+// what it held before. When `known` is false the presentation cannot tell,
+// and any pixel it wrote may have changed.
+struct ScreenChanges {
+	enum {
+		kMaxBands = 16
+	};
+	bool known;
+	int count;
+	DirtyRect bands[kMaxBands];
+};
+
 // Converts one colour to a display pixel value of the screen's format.
 typedef uint32 (*MapColourProc)(const void *format, uint8 r, uint8 g, uint8 b);
 
@@ -45,6 +58,15 @@ public:
 	uint8 *_indexes;
 	uint8 *_darkened;
 	uint8 _rowState[kMaxScreenH];
+	// Columns _changedFrom[y] .. _changedTo[y] - 1 of row y hold every pixel
+	// drawn differently since the last presentation (none when from >= to).
+	int _changedFrom[kMaxScreenH];
+	int _changedTo[kMaxScreenH];
+	// The screen that holds the top-left pixel of every 2x2 block of the
+	// picture as it was at the last presentation, and its pitch; null when
+	// no screen is known to.
+	const uint8 *_syncedScreen;
+	int _syncedPitch;
 	// What a row of the picture is known to hold, pixel p being _pal of its
 	// index, or, where _darkened[p] is set, that colour darkened once.
 	enum RowState {
@@ -98,8 +120,15 @@ public:
 	// Writes every recorded rectangle at half size into a 32-bit screen of
 	// _screenW / 2 x _screenH / 2 pixels (rows of `pitch` bytes), taking the
 	// top-left pixel of every 2x2 block, then empties the list. A rectangle of
-	// width or height 1 writes nothing.
-	void present(uint8 *screen, int pitch);
+	// width or height 1 writes nothing. When `changes` is given it receives
+	// the screen pixels this presentation changed.
+	//
+	// The screen is taken to keep what the last presentation wrote into it
+	// until the next one, so that a presentation of the whole picture writes
+	// only the pixels that changed since; a back end that lets anything else
+	// write the screen calls screenOverwritten() first.
+	void present(uint8 *screen, int pitch, ScreenChanges *changes = 0);
+	void screenOverwritten() { _syncedScreen = 0; }
 
 	// Where an ow x oh video overlay is shown on a screenW x screenH screen:
 	// doubled when the doubled size fits, unscaled otherwise, and centred.
@@ -114,6 +143,16 @@ private:
 	// Clips and records the rectangle of a drawing operation; false when there
 	// is nothing to draw, with *dropped set when that is because the list is full.
 	bool recordRect(int &x, int &y, int &w, int &h, bool *dropped);
+	// Widens row y's changed columns to include from..to - 1.
+	void markChanged(int y, int from, int to);
+	void forgetChanges();
+	// Whether presenting the list writes the whole screen from the even
+	// pixels, as one rectangle of the whole picture does.
+	bool presentsWholePicture() const;
+	// Writes the screen pixels of the changed columns of every sampled row.
+	void presentChanges(uint8 *screen, int pitch, ScreenChanges *changes) const;
+	// Writes every recorded rectangle, skipping those presented before.
+	void presentRects(uint8 *screen, int pitch) const;
 	// Clips in place; a negative x or y moves to 0 without shrinking w or h.
 	void clipDirtyRect(int &x, int &y, int &w, int &h) const;
 	void addDirtyRect(int x, int y, int w, int h);

@@ -185,6 +185,8 @@ void SystemStub_Web::unlockYUV() {
 	if (SDL_LockSurface(_screen) < 0) {
 		return;
 	}
+	// The film's frame goes over what was presented.
+	_picture.screenOverwritten();
 	for (int dy = MAX(0, -y); dy < h && y + dy < _screen->h; ++dy) {
 		uint32 *row = (uint32 *)((uint8 *)_screen->pixels + (size_t)(y + dy) * _screen->pitch);
 		const int sy = dy * _overlayH / h;

@@ -8,6 +8,7 @@ OffscreenPicture::OffscreenPicture()
 	: _offscreen(0), _offscreenSize(0), _screenW(0), _screenH(0), _blitRectsCount(0),
 	_fullScreenRedraw(false), _rbMask(0), _gMask(0), _indexes(0), _darkened(0), _syncedScreen(0), _syncedPitch(0) {
 	memset(_pal, 0, sizeof(_pal));
+	memset(_previousPal, 0, sizeof(_previousPal));
 	forgetChanges();
 	memset(_rowState, kRowUnknown, sizeof(_rowState));
 	memset(_blitRects, 0, sizeof(_blitRects));
@@ -84,12 +85,24 @@ void OffscreenPicture::forgetChanges() {
 
 void OffscreenPicture::setPalette(const uint8 *pal, int n, MapColourProc map, const void *format) {
 	CHECK(n <= 256);
+	// Rows still pending from the palette before the previous one are the
+	// only ones that palette is kept for.
+	for (int y = 0; _offscreen && y < _screenH; ++y) {
+		if (_rowState[y] == kRowPendingOldPalette) {
+			settleRow(y);
+		}
+	}
+	memcpy(_previousPal, _pal, sizeof(_pal));
 	_pal[0] = map(format, 0, 0, 0);
 	for (int i = 1; i < n; ++i) {
 		const uint8 *entry = pal + i * 4;
 		_pal[i] = map(format, entry[2], entry[1], entry[0]);
 	}
-	memset(_rowState, kRowUnknown, sizeof(_rowState));
+	// The indexes no longer tell the colours of what was drawn before,
+	// except through the palette they were drawn with.
+	for (int y = 0; y < kMaxScreenH; ++y) {
+		_rowState[y] = (_rowState[y] == kRowPending) ? kRowPendingOldPalette : kRowUnknown;
+	}
 	_fullScreenRedraw = true;
 }
 
@@ -221,12 +234,32 @@ void OffscreenPicture::convertSpan(int y, int x, const uint8 *src, int from, int
 }
 
 void OffscreenPicture::settleRow(int y) {
-	if (_rowState[y] != kRowPending) {
-		return;
+	if (_rowState[y] == kRowPending) {
+		resolveRange(y, 0, _screenW, _pal, 0);
+		_rowState[y] = kRowPlain;
+	} else if (_rowState[y] == kRowPendingOldPalette) {
+		resolveRange(y, 0, _screenW, _previousPal, 0);
+		_rowState[y] = kRowUnknown;
 	}
-	resolveRange(y, 0, _screenW, _pal, 0);
-	_rowState[y] = kRowPlain;
-	markChanged(y, 0, _screenW);
+}
+
+const uint32 *OffscreenPicture::unsettledPalette(int y) const {
+	if (_rowState[y] == kRowPending) {
+		return _pal;
+	}
+	return (_rowState[y] == kRowPendingOldPalette) ? _previousPal : 0;
+}
+
+void OffscreenPicture::readPicture(uint32 *dst) const {
+	for (int y = 0; _offscreen && y < _screenH; ++y) {
+		const uint32 *pal = unsettledPalette(y);
+		uint32 *row = dst + y * _screenW;
+		if (pal) {
+			lookUp(row, _indexes + y * _screenW, pal, _screenW);
+		} else {
+			memcpy(row, _offscreen + y * _screenW, _screenW * 4);
+		}
+	}
 }
 
 void OffscreenPicture::settle() {
@@ -247,12 +280,15 @@ bool OffscreenPicture::copyRect(int x, int y, int w, int h, const uint8 *buf, in
 	for (int i = 0; i < h; ++i) {
 		const uint8 *src = buf + (h - 1 - i) * pitch;
 		const int row = y + i;
-		if (_rowState[row] == kRowUnknown) {
-			convertSpan(row, x, src, 0, w, transparent, true);
-			// An opaque copy of a whole row leaves every pixel known.
-			if (wholeRows) {
-				_rowState[row] = kRowPlain;
-			}
+		uint8 *indexes = _indexes + row * _screenW;
+		uint8 *marks = _darkened + row * _screenW;
+		if (wholeRows && (_rowState[row] == kRowUnknown || _rowState[row] == kRowPendingOldPalette)) {
+			// Every pixel is new and none is drawn yet: a scene's first
+			// picture is converted only where the screen samples it.
+			memcpy(indexes, src, w);
+			memset(marks, kStale, w);
+			_rowState[row] = kRowPending;
+			markChanged(row, 0, _screenW);
 			continue;
 		}
 		int first, last;
@@ -260,16 +296,26 @@ bool OffscreenPicture::copyRect(int x, int y, int w, int h, const uint8 *buf, in
 			// Nothing is drawn yet: a darkening may follow, which leaves
 			// the darkened pixels of equal indexes as they are and draws the
 			// others once, darkened.
-			if (differingSpan(src, _indexes + row * _screenW, w, &first, &last)) {
-				memcpy(_indexes + row * _screenW + first, src + first, last + 1 - first);
-				memset(_darkened + row * _screenW + first, kStale, last + 1 - first);
+			const bool wasPending = _rowState[row] == kRowPending;
+			const bool differs = differingSpan(src, indexes, w, &first, &last);
+			if (differs) {
+				memcpy(indexes + first, src + first, last + 1 - first);
+				memset(marks + first, kStale, last + 1 - first);
 			}
 			_rowState[row] = kRowPending;
-			// Darkened pixels of equal indexes change too.
-			markChanged(row, 0, _screenW);
+			if (!wasPending) {
+				// The darkened pixels of equal indexes change too.
+				markChanged(row, 0, _screenW);
+			} else if (differs) {
+				markChanged(row, first, last + 1);
+			}
 			continue;
 		}
 		settleRow(row);
+		if (_rowState[row] == kRowUnknown) {
+			convertSpan(row, x, src, 0, w, transparent, true);
+			continue;
+		}
 		if (_rowState[row] == kRowMixed) {
 			convertSpan(row, x, src, 0, w, transparent, true);
 			continue;
@@ -351,6 +397,9 @@ bool OffscreenPicture::darkenRect(int x, int y, int w, int h) {
 	}
 	for (int i = 0; i < h; ++i) {
 		const int row = y + i;
+		if (_rowState[row] == kRowPendingOldPalette) {
+			settleRow(row);
+		}
 		// A pixel darkened twice is not told by its index any more.
 		if (_rowState[row] == kRowMixed && memchr(_darkened + row * _screenW + x, 1, w) != 0) {
 			_rowState[row] = kRowUnknown;
@@ -377,7 +426,6 @@ void OffscreenPicture::present(uint8 *screen, int pitch, ScreenChanges *changes)
 	if (!_offscreen) {
 		return;
 	}
-	settle();
 	if (_fullScreenRedraw) {
 		_fullScreenRedraw = false;
 		_blitRectsCount = 0;
@@ -442,11 +490,7 @@ void OffscreenPicture::presentChanges(uint8 *screen, int pitch, ScreenChanges *c
 			m2 = MIN((_changedTo[y] + 1) / 2, halfW);
 		}
 		if (m1 < m2) {
-			const uint32 *src = _offscreen + 2 * k * _screenW;
-			uint32 *dst = (uint32 *)(screen + k * pitch);
-			for (int m = m1; m < m2; ++m) {
-				dst[m] = src[2 * m];
-			}
+			sampleRow(2 * k, 2 * m1, 2 * m2, (uint32 *)(screen + k * pitch) + m1);
 			if (bandStart < 0) {
 				bandStart = k;
 				bandX1 = m1;
@@ -467,6 +511,22 @@ void OffscreenPicture::presentChanges(uint8 *screen, int pitch, ScreenChanges *c
 	}
 }
 
+void OffscreenPicture::sampleRow(int y, int from, int to, uint32 *dst) const {
+	const uint32 *pal = unsettledPalette(y);
+	const int n = (to - from + 1) / 2;
+	if (pal) {
+		const uint8 *indexes = _indexes + y * _screenW + from;
+		for (int m = 0; m < n; ++m) {
+			dst[m] = pal[indexes[2 * m]];
+		}
+		return;
+	}
+	const uint32 *src = _offscreen + y * _screenW + from;
+	for (int m = 0; m < n; ++m) {
+		dst[m] = src[2 * m];
+	}
+}
+
 void OffscreenPicture::presentRects(uint8 *screen, int pitch) const {
 	for (int n = 0; n < _blitRectsCount; ++n) {
 		if (presentedBefore(n)) {
@@ -476,11 +536,8 @@ void OffscreenPicture::presentRects(uint8 *screen, int pitch) const {
 		const int halfW = r.w / 2;
 		const int halfH = r.h / 2;
 		for (int k = 0; k < halfH; ++k) {
-			const uint32 *src = _offscreen + (r.y + 2 * k) * _screenW + r.x;
-			uint32 *dst = (uint32 *)(screen + (r.y / 2 + k) * pitch) + r.x / 2;
-			for (int m = 0; m < halfW; ++m) {
-				dst[m] = src[2 * m];
-			}
+			// Screen column r.x / 2 + m shows picture column r.x + 2m.
+			sampleRow(r.y + 2 * k, r.x, r.x + 2 * halfW, (uint32 *)(screen + (r.y / 2 + k) * pitch) + r.x / 2);
 		}
 	}
 }

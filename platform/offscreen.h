@@ -79,9 +79,16 @@ public:
 		// those whose _darkened is 0 hold it: the darkened ones (1) wait for a
 		// darkening, which leaves them as they are, and the ones whose index
 		// the copy changed (2) for one that draws them once, darkened; the
-		// rest of the drawing settles them first.
-		kRowPending
+		// rest of the drawing settles them first. Until then every pixel
+		// is, as the screen shows it, _pal of its index.
+		kRowPending,
+		// A pending row from before the last palette change: as kRowPending,
+		// with _previousPal for _pal.
+		kRowPendingOldPalette
 	};
+	// The palette before the last change, which pending rows drawn before
+	// it still stand for.
+	uint32 _previousPal[256];
 
 	OffscreenPicture();
 	~OffscreenPicture();
@@ -113,9 +120,14 @@ public:
 	// Halves every colour channel, rounding down, without bits crossing channels.
 	bool darkenRect(int x, int y, int w, int h);
 
-	// Makes every pixel hold what the drawing so far gave it; presenting does
-	// it first, and so must anything that reads _offscreen directly.
+	// Makes every pixel hold what the drawing so far gave it; anything that
+	// reads _offscreen directly does it first. Presenting reads the pixels of
+	// rows not settled yet through their palette instead, so that a picture
+	// drawn whole is converted only where the screen shows it.
 	void settle();
+	// Writes the whole picture as the drawing so far gave it, _screenW pixels
+	// a row, without settling anything.
+	void readPicture(uint32 *dst) const;
 
 	// Writes every recorded rectangle at half size into a 32-bit screen of
 	// _screenW / 2 x _screenH / 2 pixels (rows of `pitch` bytes), taking the
@@ -151,6 +163,9 @@ private:
 	bool presentsWholePicture() const;
 	// Writes the screen pixels of the changed columns of every sampled row.
 	void presentChanges(uint8 *screen, int pitch, ScreenChanges *changes) const;
+	// Writes the pixels of columns from, from + 2, ... below `to` of row y,
+	// as the drawing gave them, into dst[0], dst[1], ...
+	void sampleRow(int y, int from, int to, uint32 *dst) const;
 	// Writes every recorded rectangle, skipping those presented before.
 	void presentRects(uint8 *screen, int pitch) const;
 	// Clips in place; a negative x or y moves to 0 without shrinking w or h.
@@ -160,8 +175,12 @@ private:
 	// starting at column x, and records the indexes and, with clearDarkened,
 	// that the pixels drawn are not darkened.
 	void convertSpan(int y, int x, const uint8 *src, int from, int to, bool transparent, bool clearDarkened);
-	// Draws the darkened pixels of a pending row undarkened: it becomes plain.
+	// Draws the darkened pixels of a pending row undarkened: it becomes
+	// plain, or unknown when it is pending from before a palette change.
 	void settleRow(int y);
+	// The palette a row's pixels stand for, when _offscreen does not hold
+	// them yet; null when it does.
+	const uint32 *unsettledPalette(int y) const;
 	// Makes columns from..to - 1 of row y whose _darkened is not `darkened`
 	// _pal of their index in `pal`, and marks them so.
 	void resolveRange(int y, int from, int to, const uint32 *pal, uint8 darkened);

@@ -289,6 +289,10 @@ public:
 		_stub.copyRect(x, y, w, h, buf.data(), pitch, transparent);
 		_reference.copyRect(x, y, w, h, buf.data(), pitch, transparent);
 	}
+	void fillRect(int x, int y, int w, int h, uint8 color) {
+		_stub.fillRect(x, y, w, h, color);
+		_reference.fillRect(x, y, w, h, color);
+	}
 	void darkenRect(int x, int y, int w, int h) {
 		_stub.darkenRect(x, y, w, h);
 		_reference.darkenRect(x, y, w, h);
@@ -407,4 +411,18 @@ TEST_F(SdlStubTest, WholePictureFramesWithFewChangesShowExactlyTheWholePicture) 
 	pictures.copyRect(0, 0, 640, 480, composedPicture({ { 320, 240, 77 }, { 10, 400, 78 } }), 640);
 	pictures.updateScreen();
 	expectImage(pictures.expectedRealScreen(), realScreen(), "new-palette");
+
+	// Another palette over a picture drawn whole under the previous one and
+	// not drawn again yet: what is drawn over parts of its rows must leave
+	// the rest of them in the previous palette's colours.
+	pictures.setPalette(distinctPalette());
+	pictures.fillRect(100, 100, 50, 50, 9);
+	pictures.darkenRect(300, 300, 40, 41);
+	pictures.copyRect(500, 20, 9, 9, patch, 9, true);
+	pictures.copyRect(0, 470, 640, 1, composedPicture({}), 640);
+	pictures.updateScreen();
+	expectImage(pictures.expectedRealScreen(), realScreen(), "parts-after-palette");
+	pictures.copyRect(0, 0, 640, 480, composedPicture({}), 640);
+	pictures.updateScreen();
+	expectImage(pictures.expectedRealScreen(), realScreen(), "whole-after-palette");
 }

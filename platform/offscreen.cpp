@@ -11,6 +11,7 @@ OffscreenPicture::OffscreenPicture()
 	memset(_previousPal, 0, sizeof(_previousPal));
 	forgetChanges();
 	memset(_rowState, kRowUnknown, sizeof(_rowState));
+	memset(_rowStale, 0, sizeof(_rowStale));
 	memset(_blitRects, 0, sizeof(_blitRects));
 }
 
@@ -39,6 +40,7 @@ bool OffscreenPicture::create(int w, int h) {
 	memset(_darkened, 0, _offscreenSize / 4);
 	for (int y = 0; y < kMaxScreenH; ++y) {
 		_rowState[y] = (y < h) ? kRowPlain : kRowUnknown;
+		_rowStale[y] = false;
 	}
 	_screenW = w;
 	_screenH = h;
@@ -63,6 +65,7 @@ void OffscreenPicture::release() {
 	free(_darkened);
 	_darkened = 0;
 	memset(_rowState, kRowUnknown, sizeof(_rowState));
+	memset(_rowStale, 0, sizeof(_rowStale));
 	_blitRectsCount = 0;
 	_syncedScreen = 0;
 }
@@ -161,6 +164,7 @@ bool OffscreenPicture::fillRect(int x, int y, int w, int h, uint8 color) {
 		}
 		memset(_indexes + row * _screenW + x, color, w);
 		memset(_darkened + row * _screenW + x, 0, w);
+		_rowStale[row] = false;
 		markChanged(row, x, x + w);
 	}
 	return true;
@@ -208,6 +212,7 @@ void OffscreenPicture::convertSpan(int y, int x, const uint8 *src, int from, int
 	uint8 *darkened = _darkened + y * _screenW + x;
 	const uint32 *pal = _pal;
 	markChanged(y, x + from, x + to);
+	_rowStale[y] = false;
 	if (transparent) {
 		int j = from;
 		while (j < to) {
@@ -241,6 +246,12 @@ void OffscreenPicture::settleRow(int y) {
 		resolveRange(y, 0, _screenW, _previousPal, 0);
 		_rowState[y] = kRowUnknown;
 	}
+}
+
+void OffscreenPicture::convertStaleRange(int y, int from, int to, const uint32 *pal, uint8 darkened) {
+	const int base = y * _screenW;
+	lookUp(_offscreen + base + from, _indexes + base + from, pal, to - from);
+	memset(_darkened + base + from, darkened, to - from);
 }
 
 const uint32 *OffscreenPicture::unsettledPalette(int y) const {
@@ -287,6 +298,7 @@ bool OffscreenPicture::copyRect(int x, int y, int w, int h, const uint8 *buf, in
 			// picture is converted only where the screen samples it.
 			memcpy(indexes, src, w);
 			memset(marks, kStale, w);
+			_rowStale[row] = true;
 			_rowState[row] = kRowPending;
 			markChanged(row, 0, _screenW);
 			continue;
@@ -335,6 +347,14 @@ void OffscreenPicture::resolveRange(int y, int from, int to, const uint32 *pal, 
 	uint8 *marks = _darkened + base;
 	uint32 *dst = _offscreen + base;
 	const uint64_t same = darkened ? kAllBytesOne : 0;
+	if (_rowStale[y]) {
+		// Nothing to look at: every pixel is drawn.
+		convertStaleRange(y, from, to, pal, darkened);
+		if (from == 0 && to == _screenW) {
+			_rowStale[y] = false;
+		}
+		return;
+	}
 	// Pixel by pixel, where the marks differ among themselves.
 	auto resolveEach = [&](int first, int end) {
 		for (int k = first; k < end; ++k) {
@@ -374,6 +394,7 @@ void OffscreenPicture::darkenKnownRow(int y, int x, int w, const uint32 *darkPal
 		resolveRange(y, 0, x, _pal, 0);
 		resolveRange(y, x, x + w, darkPal, 1);
 		resolveRange(y, x + w, _screenW, _pal, 0);
+		_rowStale[y] = false;
 		_rowState[y] = kRowMixed;
 		return;
 	}
@@ -514,15 +535,32 @@ void OffscreenPicture::presentChanges(uint8 *screen, int pitch, ScreenChanges *c
 void OffscreenPicture::sampleRow(int y, int from, int to, uint32 *dst) const {
 	const uint32 *pal = unsettledPalette(y);
 	const int n = (to - from + 1) / 2;
+	// Four at a time: one at a time, the loop's own steps cost as much as the copies.
+	int m = 0;
 	if (pal) {
 		const uint8 *indexes = _indexes + y * _screenW + from;
-		for (int m = 0; m < n; ++m) {
+		for (; m + 4 <= n; m += 4) {
+			const uint32 a = pal[indexes[2 * m]], b = pal[indexes[2 * m + 2]];
+			const uint32 c = pal[indexes[2 * m + 4]], d = pal[indexes[2 * m + 6]];
+			dst[m] = a;
+			dst[m + 1] = b;
+			dst[m + 2] = c;
+			dst[m + 3] = d;
+		}
+		for (; m < n; ++m) {
 			dst[m] = pal[indexes[2 * m]];
 		}
 		return;
 	}
 	const uint32 *src = _offscreen + y * _screenW + from;
-	for (int m = 0; m < n; ++m) {
+	for (; m + 4 <= n; m += 4) {
+		const uint32 a = src[2 * m], b = src[2 * m + 2], c = src[2 * m + 4], d = src[2 * m + 6];
+		dst[m] = a;
+		dst[m + 1] = b;
+		dst[m + 2] = c;
+		dst[m + 3] = d;
+	}
+	for (; m < n; ++m) {
 		dst[m] = src[2 * m];
 	}
 }

@@ -86,6 +86,10 @@ public:
 		// with _previousPal for _pal.
 		kRowPendingOldPalette
 	};
+	// Whether every pixel of a row is kStale, as a whole copy leaves a row
+	// that the palette no longer told: settling or darkening it is then a
+	// plain conversion of every index.
+	bool _rowStale[kMaxScreenH];
 	// The palette before the last change, which pending rows drawn before
 	// it still stand for.
 	uint32 _previousPal[256];
@@ -184,6 +188,8 @@ private:
 	// Makes columns from..to - 1 of row y whose _darkened is not `darkened`
 	// _pal of their index in `pal`, and marks them so.
 	void resolveRange(int y, int from, int to, const uint32 *pal, uint8 darkened);
+	// resolveRange for a row whose marks are all kStale.
+	void convertStaleRange(int y, int from, int to, const uint32 *pal, uint8 darkened);
 	// Darkens columns x..x + w - 1 of a known row from its indexes.
 	void darkenKnownRow(int y, int x, int w, const uint32 *darkPal);
 	// Whether recorded rectangle n writes only screen pixels an earlier one

@@ -296,8 +296,8 @@ bool OffscreenPicture::copyRect(int x, int y, int w, int h, const uint8 *buf, in
 		if (wholeRows && (_rowState[row] == kRowUnknown || _rowState[row] == kRowPendingOldPalette)) {
 			// Every pixel is new and none is drawn yet: a scene's first
 			// picture is converted only where the screen samples it.
+			// The marks are not read while the row is all stale.
 			memcpy(indexes, src, w);
-			memset(marks, kStale, w);
 			_rowStale[row] = true;
 			_rowState[row] = kRowPending;
 			markChanged(row, 0, _screenW);

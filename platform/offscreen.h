@@ -88,7 +88,8 @@ public:
 	};
 	// Whether every pixel of a row is kStale, as a whole copy leaves a row
 	// that the palette no longer told: settling or darkening it is then a
-	// plain conversion of every index.
+	// plain conversion of every index. Its _darkened bytes mean nothing
+	// while it is set.
 	bool _rowStale[kMaxScreenH];
 	// The palette before the last change, which pending rows drawn before
 	// it still stand for.

@@ -7,9 +7,12 @@
 
 OffscreenPicture::OffscreenPicture()
 	: _offscreen(0), _offscreenSize(0), _screenW(0), _screenH(0), _blitRectsCount(0),
-	_fullScreenRedraw(false), _rbMask(0), _gMask(0), _indexes(0), _darkened(0) {
+	_fullScreenRedraw(false), _rbMask(0), _gMask(0), _indexes(0), _darkened(0), _syncedScreen(0), _syncedPitch(0) {
 	memset(_pal, 0, sizeof(_pal));
+	memset(_previousPal, 0, sizeof(_previousPal));
+	forgetChanges();
 	memset(_rowState, kRowUnknown, sizeof(_rowState));
+	memset(_rowStale, 0, sizeof(_rowStale));
 	memset(_blitRects, 0, sizeof(_blitRects));
 }
 
@@ -38,12 +41,15 @@ bool OffscreenPicture::create(int w, int h) {
 	memset(_darkened, 0, _offscreenSize / 4);
 	for (int y = 0; y < kMaxScreenH; ++y) {
 		_rowState[y] = (y < h) ? kRowPlain : kRowUnknown;
+		_rowStale[y] = false;
 	}
 	_screenW = w;
 	_screenH = h;
 	memset(_blitRects, 0, sizeof(_blitRects));
 	_blitRectsCount = 0;
 	_fullScreenRedraw = true;
+	forgetChanges();
+	_syncedScreen = 0;
 	return true;
 }
 
@@ -60,17 +66,47 @@ void OffscreenPicture::release() {
 	free(_darkened);
 	_darkened = 0;
 	memset(_rowState, kRowUnknown, sizeof(_rowState));
+	memset(_rowStale, 0, sizeof(_rowStale));
 	_blitRectsCount = 0;
+	_syncedScreen = 0;
+}
+
+void OffscreenPicture::markChanged(int y, int from, int to) {
+	if (from < _changedFrom[y]) {
+		_changedFrom[y] = from;
+	}
+	if (to > _changedTo[y]) {
+		_changedTo[y] = to;
+	}
+}
+
+void OffscreenPicture::forgetChanges() {
+	for (int y = 0; y < kMaxScreenH; ++y) {
+		_changedFrom[y] = 0x7FFFFFFF;
+		_changedTo[y] = 0;
+	}
 }
 
 void OffscreenPicture::setPalette(const uint8 *pal, int n, MapColourProc map, const void *format) {
 	CHECK(n <= 256);
+	// Rows still pending from the palette before the previous one are the
+	// only ones that palette is kept for.
+	for (int y = 0; _offscreen && y < _screenH; ++y) {
+		if (_rowState[y] == kRowPendingOldPalette) {
+			settleRow(y);
+		}
+	}
+	memcpy(_previousPal, _pal, sizeof(_pal));
 	_pal[0] = map(format, 0, 0, 0);
 	for (int i = 1; i < n; ++i) {
 		const uint8 *entry = pal + i * 4;
 		_pal[i] = map(format, entry[2], entry[1], entry[0]);
 	}
-	memset(_rowState, kRowUnknown, sizeof(_rowState));
+	// The indexes no longer tell the colours of what was drawn before,
+	// except through the palette they were drawn with.
+	for (int y = 0; y < kMaxScreenH; ++y) {
+		_rowState[y] = (_rowState[y] == kRowPending) ? kRowPendingOldPalette : kRowUnknown;
+	}
 	_fullScreenRedraw = true;
 }
 
@@ -129,6 +165,8 @@ bool OffscreenPicture::fillRect(int x, int y, int w, int h, uint8 color) {
 		}
 		memset(_indexes + row * _screenW + x, color, w);
 		memset(_darkened + row * _screenW + x, 0, w);
+		_rowStale[row] = false;
+		markChanged(row, x, x + w);
 	}
 	return true;
 }
@@ -174,6 +212,8 @@ void OffscreenPicture::convertSpan(int y, int x, const uint8 *src, int from, int
 	uint8 *indexes = _indexes + y * _screenW + x;
 	uint8 *darkened = _darkened + y * _screenW + x;
 	const uint32 *pal = _pal;
+	markChanged(y, x + from, x + to);
+	_rowStale[y] = false;
 	if (transparent) {
 		int j = from;
 		while (j < to) {
@@ -200,11 +240,38 @@ void OffscreenPicture::convertSpan(int y, int x, const uint8 *src, int from, int
 }
 
 void OffscreenPicture::settleRow(int y) {
-	if (_rowState[y] != kRowPending) {
-		return;
+	if (_rowState[y] == kRowPending) {
+		resolveRange(y, 0, _screenW, _pal, 0);
+		_rowState[y] = kRowPlain;
+	} else if (_rowState[y] == kRowPendingOldPalette) {
+		resolveRange(y, 0, _screenW, _previousPal, 0);
+		_rowState[y] = kRowUnknown;
 	}
-	resolveRange(y, 0, _screenW, _pal, 0);
-	_rowState[y] = kRowPlain;
+}
+
+void OffscreenPicture::convertStaleRange(int y, int from, int to, const uint32 *pal, uint8 darkened) {
+	const int base = y * _screenW;
+	lookUp(_offscreen + base + from, _indexes + base + from, pal, to - from);
+	memset(_darkened + base + from, darkened, to - from);
+}
+
+const uint32 *OffscreenPicture::unsettledPalette(int y) const {
+	if (_rowState[y] == kRowPending) {
+		return _pal;
+	}
+	return (_rowState[y] == kRowPendingOldPalette) ? _previousPal : 0;
+}
+
+void OffscreenPicture::readPicture(uint32 *dst) const {
+	for (int y = 0; _offscreen && y < _screenH; ++y) {
+		const uint32 *pal = unsettledPalette(y);
+		uint32 *row = dst + y * _screenW;
+		if (pal) {
+			lookUp(row, _indexes + y * _screenW, pal, _screenW);
+		} else {
+			memcpy(row, _offscreen + y * _screenW, _screenW * 4);
+		}
+	}
 }
 
 void OffscreenPicture::settle() {
@@ -225,12 +292,16 @@ bool OffscreenPicture::copyRect(int x, int y, int w, int h, const uint8 *buf, in
 	for (int i = 0; i < h; ++i) {
 		const uint8 *src = buf + (h - 1 - i) * pitch;
 		const int row = y + i;
-		if (_rowState[row] == kRowUnknown) {
-			convertSpan(row, x, src, 0, w, transparent, true);
-			// An opaque copy of a whole row leaves every pixel known.
-			if (wholeRows) {
-				_rowState[row] = kRowPlain;
-			}
+		uint8 *indexes = _indexes + row * _screenW;
+		uint8 *marks = _darkened + row * _screenW;
+		if (wholeRows && (_rowState[row] == kRowUnknown || _rowState[row] == kRowPendingOldPalette)) {
+			// Every pixel is new and none is drawn yet: a scene's first
+			// picture is converted only where the screen samples it.
+			// The marks are not read while the row is all stale.
+			memcpy(indexes, src, w);
+			_rowStale[row] = true;
+			_rowState[row] = kRowPending;
+			markChanged(row, 0, _screenW);
 			continue;
 		}
 		int first, last;
@@ -238,14 +309,26 @@ bool OffscreenPicture::copyRect(int x, int y, int w, int h, const uint8 *buf, in
 			// Nothing is drawn yet: a darkening may follow, which leaves
 			// the darkened pixels of equal indexes as they are and draws the
 			// others once, darkened.
-			if (differingSpan(src, _indexes + row * _screenW, w, &first, &last)) {
-				memcpy(_indexes + row * _screenW + first, src + first, last + 1 - first);
-				memset(_darkened + row * _screenW + first, kStale, last + 1 - first);
+			const bool wasPending = _rowState[row] == kRowPending;
+			const bool differs = differingSpan(src, indexes, w, &first, &last);
+			if (differs) {
+				memcpy(indexes + first, src + first, last + 1 - first);
+				memset(marks + first, kStale, last + 1 - first);
 			}
 			_rowState[row] = kRowPending;
+			if (!wasPending) {
+				// The darkened pixels of equal indexes change too.
+				markChanged(row, 0, _screenW);
+			} else if (differs) {
+				markChanged(row, first, last + 1);
+			}
 			continue;
 		}
 		settleRow(row);
+		if (_rowState[row] == kRowUnknown) {
+			convertSpan(row, x, src, 0, w, transparent, true);
+			continue;
+		}
 		if (_rowState[row] == kRowMixed) {
 			convertSpan(row, x, src, 0, w, transparent, true);
 			continue;
@@ -265,6 +348,14 @@ void OffscreenPicture::resolveRange(int y, int from, int to, const uint32 *pal, 
 	uint8 *marks = _darkened + base;
 	uint32 *dst = _offscreen + base;
 	const uint64_t same = darkened ? kAllBytesOne : 0;
+	if (_rowStale[y]) {
+		// Nothing to look at: every pixel is drawn.
+		convertStaleRange(y, from, to, pal, darkened);
+		if (from == 0 && to == _screenW) {
+			_rowStale[y] = false;
+		}
+		return;
+	}
 	// Pixel by pixel, where the marks differ among themselves.
 	auto resolveEach = [&](int first, int end) {
 		for (int k = first; k < end; ++k) {
@@ -298,14 +389,17 @@ void OffscreenPicture::darkenKnownRow(int y, int x, int w, const uint32 *darkPal
 	uint8 *darkened = _darkened + base;
 	uint32 *dst = _offscreen + base;
 	if (_rowState[y] == kRowPending) {
+		markChanged(y, 0, _screenW);
 		// Every pixel stands for _pal of its index: inside the rectangle it
 		// becomes darkened, outside it is drawn as it stands.
 		resolveRange(y, 0, x, _pal, 0);
 		resolveRange(y, x, x + w, darkPal, 1);
 		resolveRange(y, x + w, _screenW, _pal, 0);
+		_rowStale[y] = false;
 		_rowState[y] = kRowMixed;
 		return;
 	}
+	markChanged(y, x, x + w);
 	lookUp(dst + x, indexes + x, darkPal, w);
 	memset(darkened + x, 1, w);
 	_rowState[y] = kRowMixed;
@@ -325,6 +419,9 @@ bool OffscreenPicture::darkenRect(int x, int y, int w, int h) {
 	}
 	for (int i = 0; i < h; ++i) {
 		const int row = y + i;
+		if (_rowState[row] == kRowPendingOldPalette) {
+			settleRow(row);
+		}
 		// A pixel darkened twice is not told by its index any more.
 		if (_rowState[row] == kRowMixed && memchr(_darkened + row * _screenW + x, 1, w) != 0) {
 			_rowState[row] = kRowUnknown;
@@ -333,6 +430,7 @@ bool OffscreenPicture::darkenRect(int x, int y, int w, int h) {
 			darkenKnownRow(row, x, w, darkPal);
 			continue;
 		}
+		markChanged(row, x, x + w);
 		uint32 *dst = _offscreen + row * _screenW + x;
 		for (int j = 0; j < w; ++j) {
 			const uint32 p = dst[j];
@@ -342,16 +440,133 @@ bool OffscreenPicture::darkenRect(int x, int y, int w, int h) {
 	return true;
 }
 
-void OffscreenPicture::present(uint8 *screen, int pitch) {
+void OffscreenPicture::present(uint8 *screen, int pitch, ScreenChanges *changes) {
+	if (changes) {
+		changes->known = false;
+		changes->count = 0;
+	}
 	if (!_offscreen) {
 		return;
 	}
-	settle();
 	if (_fullScreenRedraw) {
 		_fullScreenRedraw = false;
 		_blitRectsCount = 0;
 		addDirtyRect(0, 0, _screenW, _screenH);
 	}
+	const bool whole = presentsWholePicture();
+	if (whole && screen == _syncedScreen && pitch == _syncedPitch) {
+		presentChanges(screen, pitch, changes);
+	} else {
+		presentRects(screen, pitch);
+	}
+	_syncedScreen = whole ? screen : 0;
+	_syncedPitch = pitch;
+	forgetChanges();
+	_blitRectsCount = 0;
+}
+
+bool OffscreenPicture::presentsWholePicture() const {
+	if (_blitRectsCount == 0) {
+		return false;
+	}
+	const DirtyRect &r = _blitRects[0];
+	if (r.x != 0 || r.y != 0 || r.w != _screenW || r.h != _screenH) {
+		return false;
+	}
+	for (int n = 1; n < _blitRectsCount; ++n) {
+		if (!presentedBefore(n)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Appends the band of screen rows y1..y2 - 1, columns x1..x2 - 1; past the
+// last band, it is merged into the last, which then covers the rows between.
+static void addBand(ScreenChanges *changes, int x1, int x2, int y1, int y2) {
+	if (changes->count == ScreenChanges::kMaxBands) {
+		DirtyRect &last = changes->bands[changes->count - 1];
+		const int lastX2 = last.x + last.w;
+		last.x = (int16)MIN((int)last.x, x1);
+		last.w = (uint16)(MAX(lastX2, x2) - last.x);
+		last.h = (uint16)(y2 - last.y);
+		return;
+	}
+	DirtyRect &b = changes->bands[changes->count++];
+	b.x = (int16)x1;
+	b.y = (int16)y1;
+	b.w = (uint16)(x2 - x1);
+	b.h = (uint16)(y2 - y1);
+}
+
+void OffscreenPicture::presentChanges(uint8 *screen, int pitch, ScreenChanges *changes) const {
+	const int halfW = _screenW / 2;
+	const int halfH = _screenH / 2;
+	int bandStart = -1, bandX1 = 0, bandX2 = 0;
+	for (int k = 0; k <= halfH; ++k) {
+		int m1 = 0, m2 = 0;
+		if (k < halfH && _changedFrom[2 * k] < _changedTo[2 * k]) {
+			const int y = 2 * k;
+			// The even columns among the changed ones.
+			m1 = (_changedFrom[y] + 1) / 2;
+			m2 = MIN((_changedTo[y] + 1) / 2, halfW);
+		}
+		if (m1 < m2) {
+			sampleRow(2 * k, 2 * m1, 2 * m2, (uint32 *)(screen + k * pitch) + m1);
+			if (bandStart < 0) {
+				bandStart = k;
+				bandX1 = m1;
+				bandX2 = m2;
+			} else {
+				bandX1 = MIN(bandX1, m1);
+				bandX2 = MAX(bandX2, m2);
+			}
+		} else if (bandStart >= 0) {
+			if (changes) {
+				addBand(changes, bandX1, bandX2, bandStart, k);
+			}
+			bandStart = -1;
+		}
+	}
+	if (changes) {
+		changes->known = true;
+	}
+}
+
+void OffscreenPicture::sampleRow(int y, int from, int to, uint32 *dst) const {
+	const uint32 *pal = unsettledPalette(y);
+	const int n = (to - from + 1) / 2;
+	// Four at a time: one at a time, the loop's own steps cost as much as the copies.
+	int m = 0;
+	if (pal) {
+		const uint8 *indexes = _indexes + y * _screenW + from;
+		for (; m + 4 <= n; m += 4) {
+			const uint32 a = pal[indexes[2 * m]], b = pal[indexes[2 * m + 2]];
+			const uint32 c = pal[indexes[2 * m + 4]], d = pal[indexes[2 * m + 6]];
+			dst[m] = a;
+			dst[m + 1] = b;
+			dst[m + 2] = c;
+			dst[m + 3] = d;
+		}
+		for (; m < n; ++m) {
+			dst[m] = pal[indexes[2 * m]];
+		}
+		return;
+	}
+	const uint32 *src = _offscreen + y * _screenW + from;
+	for (; m + 4 <= n; m += 4) {
+		const uint32 a = src[2 * m], b = src[2 * m + 2], c = src[2 * m + 4], d = src[2 * m + 6];
+		dst[m] = a;
+		dst[m + 1] = b;
+		dst[m + 2] = c;
+		dst[m + 3] = d;
+	}
+	for (; m < n; ++m) {
+		dst[m] = src[2 * m];
+	}
+}
+
+void OffscreenPicture::presentRects(uint8 *screen, int pitch) const {
 	for (int n = 0; n < _blitRectsCount; ++n) {
 		if (presentedBefore(n)) {
 			continue;
@@ -360,14 +575,10 @@ void OffscreenPicture::present(uint8 *screen, int pitch) {
 		const int halfW = r.w / 2;
 		const int halfH = r.h / 2;
 		for (int k = 0; k < halfH; ++k) {
-			const uint32 *src = _offscreen + (r.y + 2 * k) * _screenW + r.x;
-			uint32 *dst = (uint32 *)(screen + (r.y / 2 + k) * pitch) + r.x / 2;
-			for (int m = 0; m < halfW; ++m) {
-				dst[m] = src[2 * m];
-			}
+			// Screen column r.x / 2 + m shows picture column r.x + 2m.
+			sampleRow(r.y + 2 * k, r.x, r.x + 2 * halfW, (uint32 *)(screen + (r.y / 2 + k) * pitch) + r.x / 2);
 		}
 	}
-	_blitRectsCount = 0;
 }
 
 namespace {

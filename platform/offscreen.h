@@ -14,6 +14,19 @@ struct DirtyRect {
 	uint16 w, h;
 };
 
+// The screen pixels one presentation changed: bands of screen rows, each as
+// wide as the changes in its rows reach. Outside the bands the screen holds
+// what it held before. When `known` is false the presentation cannot tell,
+// and any pixel it wrote may have changed.
+struct ScreenChanges {
+	enum {
+		kMaxBands = 16
+	};
+	bool known;
+	int count;
+	DirtyRect bands[kMaxBands];
+};
+
 // Converts one colour to a display pixel value of the screen's format.
 typedef uint32 (*MapColourProc)(const void *format, uint8 r, uint8 g, uint8 b);
 
@@ -45,6 +58,15 @@ public:
 	uint8 *_indexes;
 	uint8 *_darkened;
 	uint8 _rowState[kMaxScreenH];
+	// Columns _changedFrom[y] .. _changedTo[y] - 1 of row y hold every pixel
+	// drawn differently since the last presentation (none when from >= to).
+	int _changedFrom[kMaxScreenH];
+	int _changedTo[kMaxScreenH];
+	// The screen that holds the top-left pixel of every 2x2 block of the
+	// picture as it was at the last presentation, and its pitch; null when
+	// no screen is known to.
+	const uint8 *_syncedScreen;
+	int _syncedPitch;
 	// What a row of the picture is known to hold, pixel p being _pal of its
 	// index, or, where _darkened[p] is set, that colour darkened once.
 	enum RowState {
@@ -57,9 +79,21 @@ public:
 		// those whose _darkened is 0 hold it: the darkened ones (1) wait for a
 		// darkening, which leaves them as they are, and the ones whose index
 		// the copy changed (2) for one that draws them once, darkened; the
-		// rest of the drawing settles them first.
-		kRowPending
+		// rest of the drawing settles them first. Until then every pixel
+		// is, as the screen shows it, _pal of its index.
+		kRowPending,
+		// A pending row from before the last palette change: as kRowPending,
+		// with _previousPal for _pal.
+		kRowPendingOldPalette
 	};
+	// Whether every pixel of a row is kStale, as a whole copy leaves a row
+	// that the palette no longer told: settling or darkening it is then a
+	// plain conversion of every index. Its _darkened bytes mean nothing
+	// while it is set.
+	bool _rowStale[kMaxScreenH];
+	// The palette before the last change, which pending rows drawn before
+	// it still stand for.
+	uint32 _previousPal[256];
 
 	OffscreenPicture();
 	~OffscreenPicture();
@@ -91,15 +125,27 @@ public:
 	// Halves every colour channel, rounding down, without bits crossing channels.
 	bool darkenRect(int x, int y, int w, int h);
 
-	// Makes every pixel hold what the drawing so far gave it; presenting does
-	// it first, and so must anything that reads _offscreen directly.
+	// Makes every pixel hold what the drawing so far gave it; anything that
+	// reads _offscreen directly does it first. Presenting reads the pixels of
+	// rows not settled yet through their palette instead, so that a picture
+	// drawn whole is converted only where the screen shows it.
 	void settle();
+	// Writes the whole picture as the drawing so far gave it, _screenW pixels
+	// a row, without settling anything.
+	void readPicture(uint32 *dst) const;
 
 	// Writes every recorded rectangle at half size into a 32-bit screen of
 	// _screenW / 2 x _screenH / 2 pixels (rows of `pitch` bytes), taking the
 	// top-left pixel of every 2x2 block, then empties the list. A rectangle of
-	// width or height 1 writes nothing.
-	void present(uint8 *screen, int pitch);
+	// width or height 1 writes nothing. When `changes` is given it receives
+	// the screen pixels this presentation changed.
+	//
+	// The screen is taken to keep what the last presentation wrote into it
+	// until the next one, so that a presentation of the whole picture writes
+	// only the pixels that changed since; a back end that lets anything else
+	// write the screen calls screenOverwritten() first.
+	void present(uint8 *screen, int pitch, ScreenChanges *changes = 0);
+	void screenOverwritten() { _syncedScreen = 0; }
 
 	// Where an ow x oh video overlay is shown on a screenW x screenH screen:
 	// doubled when the doubled size fits, unscaled otherwise, and centred.
@@ -114,6 +160,19 @@ private:
 	// Clips and records the rectangle of a drawing operation; false when there
 	// is nothing to draw, with *dropped set when that is because the list is full.
 	bool recordRect(int &x, int &y, int &w, int &h, bool *dropped);
+	// Widens row y's changed columns to include from..to - 1.
+	void markChanged(int y, int from, int to);
+	void forgetChanges();
+	// Whether presenting the list writes the whole screen from the even
+	// pixels, as one rectangle of the whole picture does.
+	bool presentsWholePicture() const;
+	// Writes the screen pixels of the changed columns of every sampled row.
+	void presentChanges(uint8 *screen, int pitch, ScreenChanges *changes) const;
+	// Writes the pixels of columns from, from + 2, ... below `to` of row y,
+	// as the drawing gave them, into dst[0], dst[1], ...
+	void sampleRow(int y, int from, int to, uint32 *dst) const;
+	// Writes every recorded rectangle, skipping those presented before.
+	void presentRects(uint8 *screen, int pitch) const;
 	// Clips in place; a negative x or y moves to 0 without shrinking w or h.
 	void clipDirtyRect(int &x, int &y, int &w, int &h) const;
 	void addDirtyRect(int x, int y, int w, int h);
@@ -121,11 +180,17 @@ private:
 	// starting at column x, and records the indexes and, with clearDarkened,
 	// that the pixels drawn are not darkened.
 	void convertSpan(int y, int x, const uint8 *src, int from, int to, bool transparent, bool clearDarkened);
-	// Draws the darkened pixels of a pending row undarkened: it becomes plain.
+	// Draws the darkened pixels of a pending row undarkened: it becomes
+	// plain, or unknown when it is pending from before a palette change.
 	void settleRow(int y);
+	// The palette a row's pixels stand for, when _offscreen does not hold
+	// them yet; null when it does.
+	const uint32 *unsettledPalette(int y) const;
 	// Makes columns from..to - 1 of row y whose _darkened is not `darkened`
 	// _pal of their index in `pal`, and marks them so.
 	void resolveRange(int y, int from, int to, const uint32 *pal, uint8 darkened);
+	// resolveRange for a row whose marks are all kStale.
+	void convertStaleRange(int y, int from, int to, const uint32 *pal, uint8 darkened);
 	// Darkens columns x..x + w - 1 of a known row from its indexes.
 	void darkenKnownRow(int y, int x, int w, const uint32 *darkPal);
 	// Whether recorded rectangle n writes only screen pixels an earlier one

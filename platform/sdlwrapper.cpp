@@ -7,7 +7,9 @@
 //
 // A flip converts only the rows and columns of the handed-out surface that
 // changed since the previous flip: the real screen is the wrapper's alone,
-// so what it already shows there is still what the surface held.
+// so what it already shows there is still what the surface held. When the
+// back end has noted which pixels it changed (g_flipNote), those are taken
+// as they are and nothing is compared.
 //
 // On a desktop the 400x240 screen may be shown larger (g_displayRequest):
 // it is then a surface of its own, and each flip repeats its changed rows
@@ -19,6 +21,7 @@
 #include <cstring>
 #include "platform/differing_span.h"
 #include "platform/film_screen.h"
+#include "platform/flip_note.h"
 #include "platform/screen_placement.h"
 
 typedef SDL_Surface *(*SetVideoModeProc)(int width, int height, int bpp, Uint32 flags);
@@ -171,6 +174,24 @@ static void blitChanges(SDL_Surface *s, const SDL_Rect &at) {
 static void offerFilmScreen();
 static void dropFilmFrame();
 static bool flipFilmFrame(SDL_Surface *s);
+// Converts the bands the back end noted as changed.
+static void blitNoted(SDL_Surface *s, const SDL_Rect &at, const ScreenChanges &changes) {
+	const int rowBytes = s->w * 4;
+	for (int n = 0; n < changes.count; ++n) {
+		const DirtyRect &b = changes.bands[n];
+		const int x1 = b.x < 0 ? 0 : b.x;
+		const int y1 = b.y < 0 ? 0 : b.y;
+		const int x2 = b.x + b.w > s->w ? s->w : b.x + b.w;
+		const int y2 = b.y + b.h > s->h ? s->h : b.y + b.h;
+		if (x1 >= x2 || y1 >= y2) {
+			continue;
+		}
+		for (int y = y1; y < y2; ++y) {
+			memcpy(shown + y * rowBytes + x1 * 4, (const uint8_t *)s->pixels + y * s->pitch + x1 * 4, (x2 - x1) * 4);
+		}
+		blitBand(s, at, x1, x2, y1, y2);
+	}
+}
 
 SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
 	(void)flags;
@@ -219,7 +240,11 @@ SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
 
 int SDL_Flip(SDL_Surface *s) {
 	lookupSymbols();
+	const bool noted = s && g_flipNote.surface == s && g_flipNote.changes.known;
+	g_flipNote.surface = 0;
 	if (!flip || !s || !realScreenAlive()) {
+		// What the real screen shows no longer follows the surface's flips.
+		forgetShownPixels();
 		return -1;
 	}
 	if (flipFilmFrame(s)) {
@@ -237,6 +262,8 @@ int SDL_Flip(SDL_Surface *s) {
 		forgetShownPixels();
 		SDL_UpperBlit(s, 0, screen, &dst);
 		scaleRows(0, kDeviceScreenH);
+	} else if (shown && noted) {
+		blitNoted(s, dst, g_flipNote.changes);
 	} else if (shown) {
 		blitChanges(s, dst);
 	} else {

@@ -1,5 +1,6 @@
 #include <cstring>
 #include "platform/film_screen.h"
+#include "platform/flip_note.h"
 #include "platform/game_icon.h"
 #include "platform/input_map.h"
 #include "platform/sdl_audio.h"
@@ -108,6 +109,7 @@ void SystemStub_SDL::setScreenDisplay() {
 		return;
 	}
 	_fmt = _screen->format;
+	_picture.screenOverwritten();
 	_picture.setPixelMasks(_fmt->Rmask | _fmt->Bmask, _fmt->Gmask);
 	memset(_picture._blitRects, 0, sizeof(_picture._blitRects));
 	_picture._blitRectsCount = 0;
@@ -155,8 +157,13 @@ void SystemStub_SDL::updateScreen() {
 	if (SDL_LockSurface(_screen) < 0) {
 		return;
 	}
-	_picture.present((uint8 *)_screen->pixels, _screen->pitch);
+	ScreenChanges changes;
+	_picture.present((uint8 *)_screen->pixels, _screen->pitch, &changes);
 	SDL_UnlockSurface(_screen);
+	if (changes.known) {
+		g_flipNote.surface = _screen;
+		g_flipNote.changes = changes;
+	}
 	SDL_Flip(_screen);
 }
 
@@ -228,6 +235,8 @@ void SystemStub_SDL::unlockYUV() {
 		return;
 	}
 	settleInput(&_pi, &_quit);
+	// The overlay is drawn into the screen surface, over what was presented.
+	_picture.screenOverwritten();
 	SDL_UnlockYUVOverlay(_yuv);
 	_yuvLocked = false;
 	int x, y, w, h;

@@ -363,6 +363,8 @@ void SystemStub_Web::unlockYUV() {
 	int x, y, w, h;
 	OffscreenPicture::overlayDisplayRect(_picture._screenW / 2, _picture._screenH / 2, _overlayW, _overlayH,
 		&x, &y, &w, &h);
+	// The film's frame goes over what was presented.
+	_picture.screenOverwritten();
 	for (int dy = MAX(0, -y); dy < h && y + dy < _screenH; ++dy) {
 		uint32 *row = _presented + (size_t)(y + dy) * _screenW;
 		const int sy = dy * _overlayH / h;

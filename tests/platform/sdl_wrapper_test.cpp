@@ -2,6 +2,7 @@
 // SDL_SetVideoMode, SDL_Flip and SDL_FreeSurface here goes through it. The
 // real screen is read back from SDL_GetVideoSurface().
 #include "sdl_fixture.h"
+#include "support/reference_picture.h"
 
 namespace {
 
@@ -265,4 +266,163 @@ TEST_F(SdlStubTest, EveryFlipLeavesTheRealScreenAsAWholeConversionWould) {
 	_stub.updateScreen();
 	whole.flip(s);
 	expectImage(surfaceImage(whole.surface()), surfaceImage(real), "flip-after-overlay");
+}
+
+namespace {
+
+uint32 mapTestColour(const void *format, uint8 r, uint8 g, uint8 b) {
+	return SDL_MapRGB((const SDL_PixelFormat *)format, r, g, b);
+}
+
+// Draws on the back end and on the straightforward reference alike.
+class TwoPictures {
+public:
+	explicit TwoPictures(SystemStub_SDL &stub) : _stub(stub) {
+		const SDL_PixelFormat *f = stub._fmt;
+		_reference.create(640, 480, f->Rmask | f->Bmask, f->Gmask);
+	}
+	void setPalette(const std::vector<uint8> &pal) {
+		_stub.setPalette(pal.data(), 256);
+		_reference.setPalette(pal.data(), 256, mapTestColour, _stub._fmt);
+	}
+	void copyRect(int x, int y, int w, int h, const std::vector<uint8> &buf, int pitch, bool transparent = false) {
+		_stub.copyRect(x, y, w, h, buf.data(), pitch, transparent);
+		_reference.copyRect(x, y, w, h, buf.data(), pitch, transparent);
+	}
+	void fillRect(int x, int y, int w, int h, uint8 color) {
+		_stub.fillRect(x, y, w, h, color);
+		_reference.fillRect(x, y, w, h, color);
+	}
+	void darkenRect(int x, int y, int w, int h) {
+		_stub.darkenRect(x, y, w, h);
+		_reference.darkenRect(x, y, w, h);
+	}
+	void updateScreen() {
+		_stub.updateScreen();
+		_reference.present();
+	}
+	// The real screen the reference's frames would give: the 320x240 screen
+	// at (40, 0), the marked side columns untouched.
+	RgbImage expectedRealScreen() const {
+		RgbImage image(400, 240);
+		for (int y = 0; y < 240; ++y) {
+			for (int x = 0; x < 400; ++x) {
+				const bool inside = x >= 40 && x < 360;
+				image.setPixel(x, y, inside ? onRealScreen(_reference.screen()[y * 320 + x - 40] & 0xFFFFFF) : onRealScreen(kMarker));
+			}
+		}
+		return image;
+	}
+
+private:
+	SystemStub_SDL &_stub;
+	ReferencePicture _reference;
+};
+
+// The engine's whole composed picture, bottom-up, index (x + 3y) % 251 + 1
+// with the given pixels (top-down coordinates) changed to `index`.
+struct Pixel {
+	int x, y;
+	uint8 index;
+};
+
+std::vector<uint8> composedPicture(const std::vector<Pixel> &changes) {
+	std::vector<uint8> buf(640 * 480);
+	for (int y = 0; y < 480; ++y) {
+		for (int x = 0; x < 640; ++x) {
+			buf[(479 - y) * 640 + x] = (uint8)((x + 3 * y) % 251 + 1);
+		}
+	}
+	for (const Pixel &p : changes) {
+		buf[(479 - p.y) * 640 + p.x] = p.index;
+	}
+	return buf;
+}
+
+} // namespace
+
+// A tick copies the whole picture though only a few pixels of it changed:
+// the back end then writes and converts only those, and the real screen must
+// still show exactly what presenting the whole picture gives, whatever came
+// between (a film, a partial frame, a darkening, a palette change).
+TEST_F(SdlStubTest, WholePictureFramesWithFewChangesShowExactlyTheWholePicture) {
+	markRealScreen();
+	TwoPictures pictures(_stub);
+	pictures.setPalette(distinctPalette());
+	// Changes at both ends of rows and columns, at odd places only (which the
+	// half-size screen never shows), and more separate bands than a flip note holds.
+	std::vector<Pixel> many;
+	for (int i = 0; i < 40; ++i) {
+		many.push_back({ (i * 97) % 640, i * 12, (uint8)(200 + i % 50) });
+	}
+	const std::vector<std::vector<Pixel>> ticks = {
+		{},
+		{},
+		{ { 0, 0, 7 } },
+		{ { 639, 479, 9 }, { 638, 478, 9 }, { 0, 478, 3 } },
+		{ { 1, 1, 5 }, { 3, 7, 5 } },
+		{ { 100, 200, 1 }, { 101, 200, 1 }, { 102, 200, 1 }, { 100, 202, 2 }, { 400, 10, 4 } },
+		many,
+		{},
+	};
+	for (size_t n = 0; n < ticks.size(); ++n) {
+		pictures.copyRect(0, 0, 640, 480, composedPicture(ticks[n]), 640);
+		pictures.updateScreen();
+		expectImage(pictures.expectedRealScreen(), realScreen(), ("tick-" + std::to_string(n)).c_str());
+	}
+
+	// A film frame over the screen, then the scene again.
+	_stub.setYUV(true, 160, 100);
+	int pitch = 0;
+	uint8 *yuv = _stub.lockYUV(&pitch);
+	ASSERT_NE(nullptr, yuv);
+	memset(yuv, 0x80, pitch * 100);
+	_stub.unlockYUV();
+	_stub.setYUV(false, 0, 0);
+	pictures.copyRect(0, 0, 640, 480, composedPicture({}), 640);
+	pictures.updateScreen();
+	expectImage(pictures.expectedRealScreen(), realScreen(), "after-film");
+
+	// A frame of a few rectangles, at odd places too, then a whole one.
+	const std::vector<uint8> patch(9 * 9, 33);
+	pictures.copyRect(3, 5, 9, 9, patch, 9);
+	pictures.copyRect(200, 100, 9, 9, patch, 9, true);
+	pictures.updateScreen();
+	expectImage(pictures.expectedRealScreen(), realScreen(), "partial");
+	pictures.copyRect(0, 0, 640, 480, composedPicture({ { 50, 50, 50 } }), 640);
+	pictures.updateScreen();
+	expectImage(pictures.expectedRealScreen(), realScreen(), "after-partial");
+
+	// The dialogue's way: the whole picture darkened, then the scene back.
+	pictures.copyRect(0, 0, 640, 480, composedPicture({}), 640);
+	pictures.darkenRect(0, 0, 640, 480);
+	pictures.updateScreen();
+	expectImage(pictures.expectedRealScreen(), realScreen(), "darkened");
+	pictures.copyRect(0, 0, 640, 480, composedPicture({}), 640);
+	pictures.updateScreen();
+	expectImage(pictures.expectedRealScreen(), realScreen(), "undarkened");
+
+	// A new palette recolours only what is drawn after it.
+	std::vector<uint8> other = distinctPalette();
+	for (int i = 1; i < 256; ++i) {
+		setPaletteEntry(other, i, (uint8)(255 - i), (uint8)(i / 2), (uint8)(7 * i));
+	}
+	pictures.setPalette(other);
+	pictures.copyRect(0, 0, 640, 480, composedPicture({ { 320, 240, 77 }, { 10, 400, 78 } }), 640);
+	pictures.updateScreen();
+	expectImage(pictures.expectedRealScreen(), realScreen(), "new-palette");
+
+	// Another palette over a picture drawn whole under the previous one and
+	// not drawn again yet: what is drawn over parts of its rows must leave
+	// the rest of them in the previous palette's colours.
+	pictures.setPalette(distinctPalette());
+	pictures.fillRect(100, 100, 50, 50, 9);
+	pictures.darkenRect(300, 300, 40, 41);
+	pictures.copyRect(500, 20, 9, 9, patch, 9, true);
+	pictures.copyRect(0, 470, 640, 1, composedPicture({}), 640);
+	pictures.updateScreen();
+	expectImage(pictures.expectedRealScreen(), realScreen(), "parts-after-palette");
+	pictures.copyRect(0, 0, 640, 480, composedPicture({}), 640);
+	pictures.updateScreen();
+	expectImage(pictures.expectedRealScreen(), realScreen(), "whole-after-palette");
 }

@@ -92,7 +92,8 @@ void HeadlessStub::updateScreen() {
 	settleInput(&_pi, &_quit);
 	if (_picture.isReady()) {
 		_picture.present((uint8 *)_device.data(), (_picture._screenW / 2) * 4);
-		memcpy(_presented.data(), _picture._offscreen, _presented.size() * 4);
+		// Read without settling, so that the drawing goes on exactly as on a device.
+		_picture.readPicture(_presented.data());
 	}
 	++_updateCount;
 	if (_reference && _picture.isReady()) {
@@ -115,7 +116,7 @@ void HeadlessStub::compareWithReference() {
 		const std::vector<uint32> &reference;
 		int w;
 	} views[] = {
-		{ "picture", _picture._offscreen, _reference->picture(), w },
+		{ "picture", _presented.data(), _reference->picture(), w },
 		{ "device screen", _device.data(), _reference->screen(), w / 2 },
 	};
 	for (const auto &v : views) {
@@ -159,8 +160,9 @@ RgbImage HeadlessStub::currentPicture() const {
 	if (!_picture.isReady()) {
 		return RgbImage();
 	}
-	_picture.settle();
-	return toRgb(_picture._offscreen, _picture._screenW, _picture._screenH);
+	std::vector<uint32> pixels((size_t)_picture._screenW * _picture._screenH);
+	_picture.readPicture(pixels.data());
+	return toRgb(pixels.data(), _picture._screenW, _picture._screenH);
 }
 
 void HeadlessStub::setYUV(bool flag, int w, int h) {

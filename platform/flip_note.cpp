@@ -1,0 +1,3 @@
+#include "platform/flip_note.h"
+
+FlipNote g_flipNote;

@@ -121,20 +121,20 @@ enum FastExit {
 };
 
 // Decodes while every read of a step stays inside the block and every
-// write inside the output, so that nothing is checked byte by byte; returns
-// kFastCareful, with the reader on the next code, where the careful loop
-// must take over. A bad match is left undone, its distance and length in r.
-FastExit decodeFast(FastReader &r, const uint8 *end, uint8 *dst, uint32 limit) {
+// write inside the output, and pos is at most stepLimit, so that nothing is
+// checked byte by byte; returns kFastCareful, with the reader on the next
+// code, where it stops. A bad match is left undone, its distance and length
+// in r. Without checkDistance, pos must be past the window: no match can
+// then reach before the output.
+template<bool checkDistance>
+FastExit decodeSteps(FastReader &r, const uint8 *end, uint8 *dst, uint32 limit, uint32 stepLimit) {
 	const uint8 *src = r._src;
 	uint32 bits = r._bits;
 	uint32 len = (uint32)r._len;
 	uint32 pos = r._pos;
 	FastExit exit = kFastCareful;
-	if (end - src < kFastInputRoom || limit - pos < (uint32)kFastOutputRoom) {
-		return exit;
-	}
 	const uint8 *const fastEnd = end - kFastInputRoom;
-	const uint32 fastLimit = limit - kFastOutputRoom;
+	const uint32 fastLimit = stepLimit;
 	uint32 distance = 0;
 	uint32 length = 0;
 	while (src <= fastEnd && pos <= fastLimit) {
@@ -193,7 +193,7 @@ FastExit decodeFast(FastReader &r, const uint8 *end, uint8 *dst, uint32 limit) {
 				break;
 			}
 			length = b + 1;
-			if (distance > pos) {
+			if (checkDistance && distance > pos) {
 				exit = kFastBadDistance;
 				break;
 			}
@@ -211,7 +211,7 @@ FastExit decodeFast(FastReader &r, const uint8 *end, uint8 *dst, uint32 limit) {
 			pos += length;
 			continue;
 		}
-		if (distance > pos) {
+		if (checkDistance && distance > pos) {
 			exit = kFastBadDistance;
 			break;
 		}
@@ -235,6 +235,22 @@ FastExit decodeFast(FastReader &r, const uint8 *end, uint8 *dst, uint32 limit) {
 	r._distance = distance;
 	r._length = length;
 	return exit;
+}
+
+// The fast loop of a block: decodeSteps, checking match distances only
+// while the output is shorter than the window.
+FastExit decodeFast(FastReader &r, const uint8 *end, uint8 *dst, uint32 limit) {
+	if (end - r._src < kFastInputRoom || limit - r._pos < (uint32)kFastOutputRoom) {
+		return kFastCareful;
+	}
+	const uint32 fastLimit = limit - kFastOutputRoom;
+	if (r._pos < (uint32)kLzssWindowSize) {
+		const FastExit exit = decodeSteps<true>(r, end, dst, limit, MIN(fastLimit, (uint32)kLzssWindowSize - 1));
+		if (exit != kFastCareful || r._pos < (uint32)kLzssWindowSize) {
+			return exit;
+		}
+	}
+	return decodeSteps<false>(r, end, dst, limit, fastLimit);
 }
 
 // One block's bit stream. A control word is loaded the moment the last bit

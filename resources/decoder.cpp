@@ -89,8 +89,8 @@ inline void copyMatchInPieces(uint8 *p, uint32 distance, uint32 length) {
 // Room the fast loop needs before one step, a run of literals and the code
 // after it. On the input: at most fifteen literals, one control word, and a
 // long code's word and run length (a piece of literals read at once is
-// less). On the output: fifteen literals and a piece written past them, or
-// a match of up to 9 bytes and a piece; a run checks its own room.
+// less). On the output: fifteen literals, then a piece for a match of up to
+// 9 bytes; a run checks its own room.
 enum {
 	kFastInputRoom = 15 + 2 + 3,
 	kFastOutputRoom = 15 + kPiece + 1
@@ -124,8 +124,8 @@ enum FastExit {
 // write inside the output, and pos is at most stepLimit, so that nothing is
 // checked byte by byte; returns kFastCareful, with the reader on the next
 // code, where it stops. A bad match is left undone, its distance and length
-// in r. Without checkDistance, pos must be past the window: no match can
-// then reach before the output.
+// in r. Without checkDistance, pos must be at least the window's size: no
+// match can then reach before the output.
 template<bool checkDistance>
 FastExit decodeSteps(FastReader &r, const uint8 *end, uint8 *dst, uint32 limit, uint32 stepLimit) {
 	const uint8 *src = r._src;
@@ -134,10 +134,9 @@ FastExit decodeSteps(FastReader &r, const uint8 *end, uint8 *dst, uint32 limit, 
 	uint32 pos = r._pos;
 	FastExit exit = kFastCareful;
 	const uint8 *const fastEnd = end - kFastInputRoom;
-	const uint32 fastLimit = stepLimit;
 	uint32 distance = 0;
 	uint32 length = 0;
-	while (src <= fastEnd && pos <= fastLimit) {
+	while (src <= fastEnd && pos <= stepLimit) {
 		// The literals up to the next 0 bit, as one piece.
 		const uint32 run = trailingZeros(~bits);
 		copyPiece(dst + pos, src);
@@ -215,8 +214,8 @@ FastExit decodeSteps(FastReader &r, const uint8 *end, uint8 *dst, uint32 limit, 
 			exit = kFastBadDistance;
 			break;
 		}
-		// At most 9 bytes: a piece from a piece back or more, else byte by
-		// byte, which repeats a short period as it goes.
+		// At most 9 bytes: one piece when the source lies wholly before
+		// them, else byte by byte, which repeats a short period as it goes.
 		uint8 *const p = dst + pos;
 		const uint8 *const q = p - distance;
 		if (distance >= length) {

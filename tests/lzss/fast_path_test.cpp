@@ -69,15 +69,11 @@ private:
 			if (sum != crc) {
 				error("Invalid checksum, expected 0x%X got 0x%X\n", crc, sum);
 			}
-			_pos = block + 2;
-			_end = block + n * 16;
-			_cut = false;
-			_word = word();
-			_left = 16;
+			PlainBits in(_s, block + 2, block + n * 16);
 			while (true) {
-				if (bit()) {
-					const uint8_t b = byte();
-					if (_cut) {
+				if (in.bit()) {
+					const uint8_t b = in.byte();
+					if (in.cut()) {
 						break;
 					}
 					if (r.written >= limit) {
@@ -89,19 +85,19 @@ private:
 				}
 				uint32_t length;
 				uint32_t distance;
-				if (!bit()) {
-					length = 2 + 2 * bit();
-					length += bit();
-					distance = 256 - byte();
+				if (!in.bit()) {
+					length = 2 + 2 * in.bit();
+					length += in.bit();
+					distance = 256 - in.byte();
 				} else {
-					const uint16_t code = word();
+					const uint16_t code = in.word();
 					distance = 0x10000 - (0xE000 | ((code >> 3) & 0x1F00) | (code & 0xFF));
 					length = (code >> 8) & 7;
 					if (length != 0) {
 						length += 2;
 					} else {
-						const uint8_t b = byte();
-						if (_cut) {
+						const uint8_t b = in.byte();
+						if (in.cut()) {
 							break;
 						}
 						if (b == 0) {
@@ -116,7 +112,7 @@ private:
 						length = b + 1u;
 					}
 				}
-				if (_cut) {
+				if (in.cut()) {
 					break;
 				}
 				if (distance > r.written) {
@@ -131,7 +127,7 @@ private:
 					r.output[r.written] = r.output[r.written - distance];
 				}
 			}
-			if (_cut) {
+			if (in.cut()) {
 				error("LZSS code cut off at the end of its block, at output offset %u", r.written);
 				return -1;
 			}
@@ -141,43 +137,9 @@ private:
 		return (int)outputSize;
 	}
 
-	bool bit() {
-		const bool b = _word & 1;
-		_word >>= 1;
-		if (--_left == 0) {
-			_word = word();
-			_left = 16;
-		}
-		return b;
-	}
-
-	uint8_t byte() {
-		if (_pos >= _end) {
-			_cut = true;
-			return 0;
-		}
-		return _s[_pos++];
-	}
-
-	uint16_t word() {
-		if (_end - _pos < 2) {
-			_cut = true;
-			_pos = _end;
-			return 0;
-		}
-		const uint16_t w = READ_LE_UINT16(_s + _pos);
-		_pos += 2;
-		return w;
-	}
-
 	const uint8_t *_s;
 	size_t _srcSize;
 	uint32_t _dstSize;
-	size_t _pos = 0;
-	size_t _end = 0;
-	bool _cut = false;
-	uint16_t _word = 0;
-	int _left = 0;
 };
 
 // The decoder and the plain reader agree on a stream read from srcSize of

@@ -42,12 +42,25 @@ inline void copyMatch(uint8 *p, uint32 distance, uint32 length) {
 	}
 }
 
-// The fast loop moves bytes in pieces of this size, and may write up to a
-// piece past the end of a code: later codes write those bytes again. The
-// copies go through memcpy, which assumes no alignment.
+// On a wide machine the fast loop moves bytes in pieces of this size, and
+// may write up to a piece past the end of a code: later codes write those
+// bytes again. The copies go through memcpy, which assumes no alignment.
 enum {
 	kPiece = 16
 };
+
+// Two ways through the fast loop. A wide machine that runs ahead of its
+// branches (the desktop's x86, the web page's engines) loses most of its
+// time to branches it cannot foresee and moves 16 bytes as cheaply as one,
+// so it copies in pieces past the end of a code and works out both forms
+// of a match. The handheld's 32-bit MIPS pays for every instruction and
+// assembles an unaligned 8-byte value from four, so it copies byte by byte
+// and takes a branch per form.
+#if defined(__mips__)
+const bool kWideSteps = false;
+#else
+const bool kWideSteps = true;
+#endif
 
 inline void copyPiece(uint8 *dst, const uint8 *src) {
 	// Both halves are read before either is written, so a source that
@@ -139,7 +152,15 @@ FastExit decodeSteps(FastReader &r, const uint8 *end, uint8 *dst, uint32 limit, 
 	while (src <= fastEnd && pos <= stepLimit) {
 		// The literals up to the next 0 bit, as one piece.
 		const uint32 run = trailingZeros(~bits);
-		copyPiece(dst + pos, src);
+		if (kWideSteps) {
+			copyPiece(dst + pos, src);
+		} else {
+			// When every bit left is a literal, the last byte copied here
+			// is written again below.
+			for (uint32 i = 0; i < run && i < len; ++i) {
+				dst[pos + i] = src[i];
+			}
+		}
 		if (run >= len) {
 			// Every bit left is a literal; the last one's byte comes after
 			// the next control word.
@@ -161,8 +182,9 @@ FastExit decodeSteps(FastReader &r, const uint8 *end, uint8 *dst, uint32 limit, 
 		if (len < 5) {
 			flags |= (uint32)READ_LE_UINT16(src) << len;
 		}
-		// Short and long form are both worked out and one is chosen without
-		// a branch: in a dithered picture the choice is as good as random.
+		// On a wide machine short and long form are both worked out and one
+		// is chosen without a branch: in a dithered picture the choice is as
+		// good as random.
 		const uint32 isLong = (flags >> 1) & 1;
 		const uint32 longMask = 0u - isLong;
 		const uint32 flagBits = 4 - 2 * isLong;
@@ -174,14 +196,27 @@ FastExit decodeSteps(FastReader &r, const uint8 *end, uint8 *dst, uint32 limit, 
 			bits = flags >> flagBits;
 			len += 16 - flagBits;
 		}
-		const uint32 code = READ_LE_UINT16(src);
 		const uint32 shortLength = 2 + ((flags >> 1) & 2) + ((flags >> 3) & 1);
-		const uint32 shortDistance = 256 - (code & 0x00FF);
-		const uint32 longField = (code >> 8) & 7;
-		const uint32 longDistance = 0x2000 - (((code >> 3) & 0x1F00) | (code & 0x00FF));
-		length = shortLength ^ ((shortLength ^ (longField + 2)) & longMask);
-		distance = shortDistance ^ ((shortDistance ^ longDistance) & longMask);
-		src += 1 + isLong;
+		uint32 longField;
+		if (kWideSteps) {
+			const uint32 code = READ_LE_UINT16(src);
+			const uint32 shortDistance = 256 - (code & 0x00FF);
+			longField = (code >> 8) & 7;
+			const uint32 longDistance = 0x2000 - (((code >> 3) & 0x1F00) | (code & 0x00FF));
+			length = shortLength ^ ((shortLength ^ (longField + 2)) & longMask);
+			distance = shortDistance ^ ((shortDistance ^ longDistance) & longMask);
+			src += 1 + isLong;
+		} else if (isLong) {
+			const uint32 code = READ_LE_UINT16(src);
+			longField = (code >> 8) & 7;
+			length = longField + 2;
+			distance = 0x2000 - (((code >> 3) & 0x1F00) | (code & 0x00FF));
+			src += 2;
+		} else {
+			longField = 1;
+			length = shortLength;
+			distance = 256 - *src++;
+		}
 		if ((longField | (isLong ^ 1)) == 0) {
 			const uint32 b = *src++;
 			if (b <= kLzssEndOfBlock) {
@@ -206,7 +241,11 @@ FastExit decodeSteps(FastReader &r, const uint8 *end, uint8 *dst, uint32 limit, 
 				pos += length;
 				break;
 			}
-			copyMatchInPieces(dst + pos, distance, length);
+			if (kWideSteps) {
+				copyMatchInPieces(dst + pos, distance, length);
+			} else {
+				copyMatch(dst + pos, distance, length);
+			}
 			pos += length;
 			continue;
 		}
@@ -218,7 +257,11 @@ FastExit decodeSteps(FastReader &r, const uint8 *end, uint8 *dst, uint32 limit, 
 		// them, else byte by byte, which repeats a short period as it goes.
 		uint8 *const p = dst + pos;
 		const uint8 *const q = p - distance;
-		if (distance >= length) {
+		if (!kWideSteps) {
+			for (uint32 i = 0; i < length; ++i) {
+				p[i] = q[i];
+			}
+		} else if (distance >= length) {
 			copyPiece(p, q);
 		} else {
 			for (uint32 i = 0; i < 9; ++i) {

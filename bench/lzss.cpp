@@ -1,13 +1,19 @@
-// The LZSS decoder against zlib's inflate and LZ4 on the same bytes, the two
-// kinds of data the game keeps packed: the built sample game's scene
-// pictures, in the 32768-byte chunks a picture file holds, and every sprite
-// and portrait frame of its sprite sets. Each iteration decodes everything with all three
-// and checks that each gave back the original bytes; the counters
-// "zlib_time_over_ours" and "lz4_time_over_ours" are the peers' decoding
-// times divided by ours, measured in the same iterations.
+// The LZSS decoder against zlib's inflate and LZ4 on the same bytes, input
+// by input: the built sample game's flat pictures and its sprite sets, the
+// hero's on its own, and the kinds that pack worst, made at build time by
+// make-lzss-inputs.sh: a photograph, a fractal, a noisy gradient and a
+// drawing, each dithered to 256 colours, and a sprite set cut from a
+// dithered photograph. The streams are the ones the files store (every
+// chunk of a picture, every frame of a sprite set); zlib and LZ4 pack what
+// each stream expands to. Each iteration decodes the input with all three
+// and with a plain copy of its bytes, and every decoder is checked to give
+// the original back. "zlib_time_over_ours" and "lz4_time_over_ours" are the
+// peers' decoding times divided by ours, "copy_time_over_ours" that of the
+// copy, the floor no decoder beats, all measured in the same iterations.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
@@ -23,8 +29,9 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-// The sample game as the kit built it.
+// The sample game as the kit built it, and the benchmark's own inputs.
 const std::string kGameData = QX_BINARY_DIR "/game/data";
+const std::string kInputs = QX_LZSS_INPUTS;
 
 std::vector<std::string> gameFiles(const std::string &extension) {
 	std::vector<std::string> files;
@@ -39,26 +46,30 @@ std::vector<std::string> gameFiles(const std::string &extension) {
 
 Bytes fileBytes(const std::string &path) {
 	std::ifstream in(path, std::ios::binary);
+	if (!in) {
+		fprintf(stderr, "cannot read %s\n", path.c_str());
+		abort();
+	}
 	return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// One piece of data packed three ways.
+// One stream as stored, with what it expands to packed by the peers.
 struct Packed {
 	Bytes original, lzss, zlib, lz4;
 };
 
-Packed pack(const uint8_t *data, size_t size) {
+Packed pack(const uint8_t *stream, size_t size) {
 	Packed p;
-	p.original.assign(data, data + size);
-	p.lzss = kit::compressLzss(data, size);
-	uLongf zlibSize = compressBound(size);
+	p.lzss.assign(stream, stream + size);
+	p.original = kit::decompressLzss(stream, size);
+	uLongf zlibSize = compressBound(p.original.size());
 	p.zlib.resize(zlibSize);
-	if (compress2(p.zlib.data(), &zlibSize, data, size, 9) != Z_OK) {
+	if (compress2(p.zlib.data(), &zlibSize, p.original.data(), p.original.size(), 9) != Z_OK) {
 		abort();
 	}
 	p.zlib.resize(zlibSize);
-	p.lz4.resize(LZ4_compressBound((int)size));
-	const int lz4Size = LZ4_compress_HC((const char *)data, (char *)p.lz4.data(), (int)size, (int)p.lz4.size(), LZ4HC_CLEVEL_MAX);
+	p.lz4.resize(LZ4_compressBound((int)p.original.size()));
+	const int lz4Size = LZ4_compress_HC((const char *)p.original.data(), (char *)p.lz4.data(), (int)p.original.size(), (int)p.lz4.size(), LZ4HC_CLEVEL_MAX);
 	if (lz4Size <= 0) {
 		abort();
 	}
@@ -66,23 +77,29 @@ Packed pack(const uint8_t *data, size_t size) {
 	return p;
 }
 
-std::vector<Packed> pictureChunks() {
+// Every chunk of the pictures, in the engine's chunk buffer order.
+std::vector<Packed> pictureChunks(const std::vector<std::string> &paths) {
 	std::vector<Packed> chunks;
-	for (const std::string &path : gameFiles(".wgp")) {
+	for (const std::string &path : paths) {
 		const Bytes file = fileBytes(path);
-		const Bytes rows = kit::bitmapRows(kit::readPictureFile(file.data(), file.size()).picture);
-		for (size_t pos = 0; pos < rows.size(); pos += 32768) {
-			chunks.push_back(pack(rows.data() + pos, std::min<size_t>(32768, rows.size() - pos)));
+		const kit::PictureFile pic = kit::readPictureFile(file.data(), file.size());
+		size_t pos = 2;
+		for (size_t chunkSize : pic.chunkSizes) {
+			pos += 2;
+			if (chunkSize != 0) {
+				chunks.push_back(pack(file.data() + pos, chunkSize));
+			}
+			pos += chunkSize;
 		}
 	}
 	return chunks;
 }
 
-// Every frame of the sprite sets and portraits; the frame image of the
+// Every frame of the sprite sets. The sample game's frame image of the
 // dialogue is a single packed image, not a set, and is left out.
-std::vector<Packed> spriteFrames() {
+std::vector<Packed> spriteFrames(const std::vector<std::string> &paths) {
 	std::vector<Packed> frames;
-	for (const std::string &path : gameFiles(".spr")) {
+	for (const std::string &path : paths) {
 		const Bytes file = fileBytes(path);
 		kit::SprFile spr;
 		try {
@@ -92,8 +109,7 @@ std::vector<Packed> spriteFrames() {
 		}
 		for (const auto &motion : spr.motions) {
 			for (const kit::FrameRecord &f : motion) {
-				const Bytes raw = kit::encodeFrameImage(f.image);
-				frames.push_back(pack(raw.data(), raw.size()));
+				frames.push_back(pack(f.data.data(), f.data.size()));
 			}
 		}
 	}
@@ -105,6 +121,10 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 void decodeAgainstPeers(benchmark::State &state, const std::vector<Packed> &set) {
+	if (set.empty()) {
+		state.SkipWithError("no input");
+		return;
+	}
 	size_t original = 0, lzss = 0, zlib = 0, lz4 = 0;
 	for (const Packed &p : set) {
 		original += p.original.size();
@@ -113,8 +133,7 @@ void decodeAgainstPeers(benchmark::State &state, const std::vector<Packed> &set)
 		lz4 += p.lz4.size();
 	}
 	Bytes out(65536);
-	double ours = 0, zlibTime = 0, lz4Time = 0;
-	bool equal = true;
+	double ours = 0, zlibTime = 0, lz4Time = 0, copyTime = 0;
 	for (auto _ : state) {
 		auto start = std::chrono::steady_clock::now();
 		for (const Packed &p : set) {
@@ -137,8 +156,15 @@ void decodeAgainstPeers(benchmark::State &state, const std::vector<Packed> &set)
 			benchmark::ClobberMemory();
 		}
 		lz4Time += secondsSince(start);
+		start = std::chrono::steady_clock::now();
+		for (const Packed &p : set) {
+			memcpy(out.data(), p.original.data(), p.original.size());
+			benchmark::ClobberMemory();
+		}
+		copyTime += secondsSince(start);
 	}
 	// Outside the timed loops: every decoder must have given the original back.
+	bool equal = true;
 	for (const Packed &p : set) {
 		const int n = decodeLzss(p.lzss.data(), (uint32)p.lzss.size(), out.data(), (uint32)out.size());
 		equal = equal && n == (int)p.original.size() && std::equal(p.original.begin(), p.original.end(), out.begin());
@@ -155,22 +181,11 @@ void decodeAgainstPeers(benchmark::State &state, const std::vector<Packed> &set)
 	state.SetBytesProcessed(state.iterations() * original);
 	state.counters["zlib_time_over_ours"] = zlibTime / ours;
 	state.counters["lz4_time_over_ours"] = lz4Time / ours;
+	state.counters["copy_time_over_ours"] = copyTime / ours;
 	state.counters["lzss/original"] = (double)lzss / original;
 	state.counters["zlib/original"] = (double)zlib / original;
 	state.counters["lz4/original"] = (double)lz4 / original;
 }
-
-void BM_DecodePictures(benchmark::State &state) {
-	static const std::vector<Packed> chunks = pictureChunks();
-	decodeAgainstPeers(state, chunks);
-}
-BENCHMARK(BM_DecodePictures)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-void BM_DecodeSprites(benchmark::State &state) {
-	static const std::vector<Packed> frames = spriteFrames();
-	decodeAgainstPeers(state, frames);
-}
-BENCHMARK(BM_DecodeSprites)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The kit's coder, for the size of what the game ships.
 void BM_EncodePicture(benchmark::State &state) {
@@ -183,6 +198,42 @@ void BM_EncodePicture(benchmark::State &state) {
 }
 BENCHMARK(BM_EncodePicture)->Unit(benchmark::kMillisecond);
 
+struct Input {
+	const char *name;
+	std::vector<Packed> (*load)();
+	// Loaded on the first run: the benchmark library runs a function more than once.
+	bool loaded;
+	std::vector<Packed> set;
+};
+
+Input inputs[] = {
+	{ "sample_pictures", [] { return pictureChunks(gameFiles(".wgp")); }, false, {} },
+	{ "photo", [] { return pictureChunks({ kInputs + "/photo.wgp" }); }, false, {} },
+	{ "fractal", [] { return pictureChunks({ kInputs + "/fractal.wgp" }); }, false, {} },
+	{ "noisy_gradient", [] { return pictureChunks({ kInputs + "/gradient.wgp" }); }, false, {} },
+	{ "drawing", [] { return pictureChunks({ kInputs + "/drawing.wgp" }); }, false, {} },
+	{ "sample_sprite_sets", [] { return spriteFrames(gameFiles(".spr")); }, false, {} },
+	{ "hero_sprites", [] { return spriteFrames({ kGameData + "/mov/hero.spr" }); }, false, {} },
+	{ "dithered_sprites", [] { return spriteFrames({ kInputs + "/dithered.spr" }); }, false, {} },
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+	for (Input &input : inputs) {
+		benchmark::RegisterBenchmark((std::string("BM_Decode/") + input.name).c_str(), [&input](benchmark::State &state) {
+			if (!input.loaded) {
+				input.set = input.load();
+				input.loaded = true;
+			}
+			decodeAgainstPeers(state, input.set);
+		})->UseManualTime()->Unit(benchmark::kMicrosecond);
+	}
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+		return 1;
+	}
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}

@@ -43,7 +43,10 @@ inline uint64_t lzssMaxOutputSize(uint32 inputSize) {
 // the start of dst, output past min(outputSize, dstSize), a code cut off at
 // the end of its block) is reported through error(), decoding stops without
 // reading or writing outside either buffer, and the result is -1; the bytes
-// already written stay in dst. Allocates nothing and keeps no state.
+// already written stay in dst. Nothing at or past min(outputSize, dstSize)
+// is ever written, but below it, past the last byte the codes wrote (a
+// stream stopped or ending short of outputSize), dst may hold bytes moved
+// ahead of their turn. Allocates nothing and keeps no state.
 int decodeLzss(const uint8 *src, uint32 srcSize, uint8 *dst, uint32 dstSize);
 
 #endif // QX_DECODER_H

@@ -130,7 +130,7 @@ run() {
 	"$program" --benchmark_min_time=0.5 "$@"
 }
 status=0
-echo "== LZSS, the sample game's pictures and sprite frames, against zlib and LZ4"
+echo "== LZSS, picture by picture and sprite set by sprite set (sample game, dithered photograph, fractal, noisy gradient, drawing), against zlib, LZ4 and a plain copy"
 run bench_lzss || status=1
 echo "== Cinepak, time against libavcodec on the same frames"
 run bench_cinepak || status=1

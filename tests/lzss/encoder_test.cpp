@@ -55,32 +55,30 @@ public:
 			const uint32_t n = std::min<uint32_t>(paragraphs, kLzssParagraphsPerBlock);
 			shape.blockSizes.push_back(n * kLzssParagraphSize);
 			const size_t blockOutput = out;
-			_pos = blockStart + 2;
-			_word = word();
-			_left = 16;
+			PlainBits in(_s.data(), blockStart + 2, blockStart + n * kLzssParagraphSize);
 			while (true) {
-				if (bit()) {
+				if (in.bit()) {
 					++shape.literals;
-					++_pos;
+					in.byte();
 					++out;
 					continue;
 				}
 				size_t length;
 				size_t distance;
-				if (!bit()) {
-					length = 2 + 2 * bit();
-					length += bit();
-					distance = 256 - _s[_pos++];
+				if (!in.bit()) {
+					length = 2 + 2 * in.bit();
+					length += in.bit();
+					distance = 256 - in.byte();
 					++shape.shortMatches;
 				} else {
-					const uint16_t code = word();
+					const uint16_t code = in.word();
 					distance = 0x10000 - (0xE000 | ((code >> 3) & 0x1F00) | (code & 0xFF));
 					length = (code >> 8) & 7;
 					if (length != 0) {
 						length += 2;
 						++shape.longMatches;
 					} else {
-						const uint8_t b = _s[_pos++];
+						const uint8_t b = in.byte();
 						if (b < 3) {
 							shape.closingCodes.push_back(b);
 							if (b != 1) {
@@ -104,26 +102,7 @@ public:
 	}
 
 private:
-	uint16_t word() {
-		const uint16_t w = READ_LE_UINT16(&_s[_pos]);
-		_pos += 2;
-		return w;
-	}
-
-	int bit() {
-		const int b = _word & 1;
-		_word >>= 1;
-		if (--_left == 0) {
-			_word = word();
-			_left = 16;
-		}
-		return b;
-	}
-
 	const Bytes &_s;
-	size_t _pos = 0;
-	uint16_t _word = 0;
-	int _left = 0;
 };
 
 struct RoundTrip {

@@ -27,4 +27,56 @@ DecodeResult decodeExact(const Bytes &stream, uint32_t dstSize, size_t srcSize =
 
 size_t countOccurrences(const std::string &text, const std::string &what);
 
+// One block's bit stream read the plain way, one bit, byte or word at a
+// time, a control word loaded the moment the last bit of the one before is
+// taken. A read past the block's end gives zeros and sets cut().
+class PlainBits {
+public:
+	PlainBits(const uint8_t *stream, size_t begin, size_t end) : _s(stream), _pos(begin), _end(end) {
+		_word = word();
+		_left = 16;
+	}
+
+	bool bit() {
+		const bool b = _word & 1;
+		_word >>= 1;
+		if (--_left == 0) {
+			_word = word();
+			_left = 16;
+		}
+		return b;
+	}
+
+	uint8_t byte() {
+		if (_pos >= _end) {
+			_cut = true;
+			return 0;
+		}
+		return _s[_pos++];
+	}
+
+	uint16_t word() {
+		if (_end - _pos < 2) {
+			_cut = true;
+			_pos = _end;
+			return 0;
+		}
+		const uint16_t w = (uint16_t)(_s[_pos] | (_s[_pos + 1] << 8));
+		_pos += 2;
+		return w;
+	}
+
+	bool cut() const {
+		return _cut;
+	}
+
+private:
+	const uint8_t *_s;
+	size_t _pos;
+	size_t _end;
+	bool _cut = false;
+	uint16_t _word = 0;
+	int _left = 0;
+};
+
 #endif // TESTS_LZSS_FIXTURES_H

@@ -72,9 +72,9 @@ static void readSignature(File *f, uint16 expected, const char *kind) {
 	}
 }
 
-void Game::loadWGP(const char *fileName) {
+void Game::loadWGP(const char *fileName, const char *asker) {
 	debug(DBG_RES, "Game::loadWGP('%s')", fileName);
-	FileHolder fp(_fs, fileName);
+	FileHolder fp(_fs, fileName, asker);
 	if (!fp.isOpen()) {
 		missingFile();
 	}
@@ -213,9 +213,9 @@ static void loadSpriteFrame(Game *g, File *f, const char *fileName) {
 	++g->_sceneObjectFramesCount;
 }
 
-void Game::loadSPR(const char *fileName, SceneAnimation *sa) {
+void Game::loadSPR(const char *fileName, SceneAnimation *sa, const char *asker) {
 	debug(DBG_RES, "Game::loadSPR('%s')", fileName);
-	FileHolder fp(_fs, fileName);
+	FileHolder fp(_fs, fileName, asker);
 	if (!fp.isOpen()) {
 		missingFile();
 	}
@@ -270,13 +270,20 @@ static void readCountedString(File *f, char *dst, uint32 dstSize, const char *fi
 }
 
 // Box set k of the file is group k - 1 of the scene.
-static void readMovBoxes(Game *g, File *f) {
+static void readMovBoxes(Game *g, File *f, const char *fileName) {
+	const int perGroup = (int)(sizeof(g->_boxesTable[0]) / sizeof(g->_boxesTable[0][0]));
 	while (true) {
 		const int group = f->readUint16LE() - 1;
 		if (group < 0) {
 			break;
 		}
 		const int index = (group < Game::NUM_BOXES) ? g->_boxesCountTable[group] : 0;
+		if (group >= Game::NUM_BOXES) {
+			reportReason("%s: box set %d is none of the scene's: an animation's box sets are 1 to %d", fileName, group + 1, (int)Game::NUM_BOXES);
+		} else if (index >= perGroup) {
+			reportReason("%s: box set %d already holds %d boxes of the scene's animations listed so far: a set holds at most %d", fileName, group + 1,
+				index, perGroup);
+		}
 		Box *b = &g->derefBox(group, index);
 		b->state = f->readByte();
 		b->x1 = (int16)f->readUint16LE();
@@ -337,7 +344,8 @@ static void readMovObjectTags(File *f, SceneObject *so, const char *fileName) {
 		case kMovTagVar: {
 				const int var = f->readUint16LE();
 				const int16 value = (int16)f->readUint16LE();
-				CHECK(var >= 0 && var < 10);
+				CHECK_WHY(var >= 0 && var < 10, "%s: object '%s' sets its variable %d: an object's variables are 0 to 9 (the animation's var INDEX VALUE, "
+					"the scene file's Memory [1] to [10])", fileName, so->name, var);
 				so->varsTable[var] = value;
 			}
 			break;
@@ -405,12 +413,12 @@ static void readMovScript(File *f, SceneAnimation *sa, const char *fileName) {
 	dumpObjectScript(sa, fileName);
 }
 
-void Game::loadMOV(const char *fileName) {
+void Game::loadMOV(const char *fileName, const char *asker) {
 	debug(DBG_RES, "Game::loadMOV('%s')", fileName);
 	if (strlen(fileName) >= sizeof(_animationsTable[0].name)) {
 		dataFault("Animation name '%s' is too long", fileName);
 	}
-	FileHolder fp(_fs, fileName);
+	FileHolder fp(_fs, fileName, asker);
 	if (!fp.isOpen()) {
 		missingFile();
 	}
@@ -448,7 +456,7 @@ void Game::loadMOV(const char *fileName) {
 			readMovSounds(this, fp._fp, sa, fileName);
 			break;
 		case kMovSectionBoxes:
-			readMovBoxes(this, fp._fp);
+			readMovBoxes(this, fp._fp, fileName);
 			break;
 		case kMovSectionObject:
 			readMovObject(this, fp._fp, sa, fileName);
@@ -476,7 +484,10 @@ void Game::loadMOV(const char *fileName) {
 	}
 	memcpy(sprPath, fileName, dirLen);
 	strcpy(sprPath + dirLen, sprName);
-	loadSPR(sprPath, sa);
+	char sprAsker[2 * kMovStringSize + 80];
+	snprintf(sprAsker, sizeof(sprAsker), "the animation '%s' names '%s' as its sprite set, which is read from the animation's own directory",
+		fileName, sprName);
+	loadSPR(sprPath, sa, sprAsker);
 	strcpy(sa->name, fileName);
 	stringToLowerCase(sa->name);
 	++_animationsCount;

@@ -166,13 +166,40 @@ void Game::setupDialog(const char *dialogId) {
 	}
 }
 
+// Who named a file the dialogue loads, for the line after its report when it
+// is missing: the request's texts lie in the script block of the animation
+// whose script asked for the dialogue.
+void describeDialogueAsker(const Game &g, const char *what, char *buf, size_t size) {
+	const uintptr_t id = (uintptr_t)g._scriptDialogId;
+	const char *animation = 0;
+	for (int i = 0; i < g._animationsCount && !animation; ++i) {
+		const SceneAnimation &sa = g._animationsTable[i];
+		const uintptr_t start = (uintptr_t)sa.scriptData;
+		if (sa.scriptData && id >= start && id < start + sa.scriptSize) {
+			animation = sa.name;
+		}
+	}
+	if (animation) {
+		snprintf(buf, size, "the dialogue '%s' that a script of '%.*s' starts names it as %s", g._scriptDialogId ? g._scriptDialogId : "",
+			(int)sizeof(g._animationsTable[0].name), animation, what);
+	} else {
+		snprintf(buf, size, "the dialogue '%s' names it as %s", g._scriptDialogId ? g._scriptDialogId : "", what);
+	}
+}
+
 void Game::loadDialogueSprite(int spr) {
 	debug(DBG_DIALOGUE, "Game::loadDialogueSprite(%d)", spr);
 	CHECK(spr >= 0 && spr < kDialogueSpriteCount);
 	const char *fileName = (spr == kPortraitLeft) ? _scriptDialogSprite1 : (spr == kPortraitRight) ? _scriptDialogSprite2 : kClosingAnimationFile;
 	_dialogueSpriteFrameCountTable[spr] = 0;
 	_dialogueSpriteCurrentFrameTable[spr] = 0;
-	FileHolder fp(_fs, fileName);
+	char asker[256];
+	if (spr == kClosingAnimation) {
+		snprintf(asker, sizeof(asker), "every dialogue loads it when it starts, as the closing animation of an End 100 (dialogue/kiss.spr.txt)");
+	} else {
+		describeDialogueAsker(*this, spr == kPortraitLeft ? "the first speaker's portrait" : "the second speaker's portrait", asker, sizeof(asker));
+	}
+	FileHolder fp(_fs, fileName, asker);
 	if (!fp.isOpen()) {
 		return;
 	}
@@ -400,7 +427,8 @@ void Game::runDialogue() {
 	checkCondition(_scriptDialogId && _scriptDialogFileName && _scriptDialogSprite1 && _scriptDialogSprite2, "A dialogue request names its step, its file and both speakers");
 	CHECK(_tempDecodeBuffer && _bitmapBuffer0 && _bitmapBuffer1.bits && _bitmapBuffer3.bits);
 	freeDialogueSprites();
-	_dialogueFrameSpriteData = loadFile(kFrameSpriteFile, 0, &_dialogueFrameSpriteDataSize);
+	_dialogueFrameSpriteData = loadFile(kFrameSpriteFile, 0, &_dialogueFrameSpriteDataSize,
+		"every dialogue loads it when it starts, as the frame around the speaker's portrait (dialogue/frame.png)");
 	for (int i = 0; i < kDialogueSpriteCount; ++i) {
 		loadDialogueSprite(i);
 	}
@@ -410,8 +438,11 @@ void Game::runDialogue() {
 	pi.escape = false;
 	pi.enter = false;
 	if (_dialogueChoiceCounter == 0) {
-		// Nothing to say or choose: like a step without choices reached by a "Goto".
-		warning("Dialogue '%s' has no step '%s'", _scriptDialogFileName, _scriptDialogId);
+		// Nothing to say or choose: like a step without choices reached by a
+		// "Goto". A file that could not be read has been reported already.
+		if (_loadDialogueDataState == 2) {
+			warning("Dialogue '%s' has no step '%s'", _scriptDialogFileName, _scriptDialogId);
+		}
 		return;
 	}
 	bool over = false;

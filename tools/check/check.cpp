@@ -347,6 +347,33 @@ void checkOctalNumbers(const DataText &text) {
 	}
 }
 
+// The engine's box tests take a box's first corner for its top-left; one
+// written the other way round fails them at the first test of its group.
+void checkBoxCorners(const DataText &text) {
+	bool inside = false;
+	for (size_t i = 0; i < text.lines.size(); ++i) {
+		const std::vector<std::string> t = tokensOf(text.lines[i].substr(0, text.lines[i].find("//")));
+		if (t.empty()) {
+			continue;
+		}
+		if (t[0] == "Box" || t[0] == "BoxEnd") {
+			inside = t[0] == "Box";
+			continue;
+		}
+		int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+		char end;
+		if (!inside || t.size() < 4 || sscanf(t[t.size() - 2].c_str(), "(%d,%d%c", &x1, &y1, &end) != 3 || end != ')' ||
+			sscanf(t[t.size() - 1].c_str(), "(%d,%d%c", &x2, &y2, &end) != 3 || end != ')') {
+			continue;
+		}
+		if (x1 > x2 || y1 > y2) {
+			report(text.name + ":" + std::to_string(i + 1) + ": near \"" + t[t.size() - 2] + "\"",
+				"Box %s %s has its corners the wrong way round: a box's first corner is its top-left, with an x and a y at most those "
+				"of its second, and the scripts' box tests fail on it", t[t.size() - 2].c_str(), t[t.size() - 1].c_str());
+		}
+	}
+}
+
 // The dialogue font has a glyph for each byte, in Windows-1252; a text saved
 // in UTF-8 shows two or three glyphs for each letter outside ASCII.
 void checkTextEncoding(const DataText &text) {
@@ -465,6 +492,7 @@ private:
 	std::set<std::string> _seenScenes;
 	std::set<std::string> _checkedSounds;
 	std::set<std::string> _checkedPalettes;
+	std::set<std::string> _checkedSuccessors;
 	std::set<std::string> _checkedDialogues;
 	std::map<std::string, AnimationUse> _animations;
 	int _frameWidth = -1;
@@ -515,6 +543,7 @@ void GameCheck::checkScene(const std::string &name) {
 	const DataText text = readDataText(g, name);
 	checkLineEnds(text);
 	checkOctalNumbers(text);
+	checkBoxCorners(text);
 	g.restart();
 	g._switchScene = false;
 	snprintf(g._tempTextBuffer, sizeof(g._tempTextBuffer), "%s", name.c_str());
@@ -606,6 +635,10 @@ void GameCheck::checkObjects(const DataText &text) {
 	}
 	for (int a = 0; a < g._animationsCount; ++a) {
 		const SceneAnimation &sa = g._animationsTable[a];
+		// Each scene that loads the animation loads the same sprite set.
+		if (!_checkedSuccessors.insert(sa.name).second) {
+			continue;
+		}
 		for (int k = 0; k < sa.motionsCount; ++k) {
 			const SceneObjectMotion &m = g._sceneObjectMotionsTable[sa.firstMotionIndex + k];
 			for (int f = 0; f < m.count; ++f) {

@@ -270,6 +270,10 @@ void Game::redrawDialogueSprite(int num) {
 	uint8 *frameImage = _tempDecodeBuffer;
 	const bool frameExpanded = _dialogueFrameSpriteDataSize > kPackedImagePrefixSize &&
 		expandDialogueImage(_dialogueFrameSpriteData + kPackedImagePrefixSize, _dialogueFrameSpriteDataSize - kPackedImagePrefixSize, frameImage, kFrameImageCapacity);
+	if (!frameExpanded) {
+		reportReason("'%s' does not unpack into the %d bytes the dialogue screen keeps for the portrait frame: a frame of W x H pixels takes "
+			"W x H + 4 bytes (at most 158 x 158 for a square one), or the file is damaged", kFrameSpriteFile, (int)kFrameImageCapacity);
+	}
 	checkCondition(frameExpanded, "The expanded frame image must fit in the first 25000 bytes of _tempDecodeBuffer");
 	const int wf = imageWidth(frameImage);
 	const int hf = imageHeight(frameImage);
@@ -300,6 +304,12 @@ void Game::redrawDialogueSprite(int num) {
 	if (frame >= 0 && frame < count && _dialogueSpriteDataTable[num][frame]) {
 		uint8 *portrait = _tempDecodeBuffer + kPortraitOffset;
 		const bool portraitExpanded = expandDialogueImage(_dialogueSpriteDataTable[num][frame], _dialogueSpriteDataSizeTable[num][frame], portrait, kPortraitCapacity);
+		if (!portraitExpanded) {
+			const char *fileName = (num == kPortraitLeft) ? _scriptDialogSprite1 : (num == kPortraitRight) ? _scriptDialogSprite2 : kClosingAnimationFile;
+			reportReason("frame %d of '%s' does not unpack into the %d bytes the dialogue screen keeps for a portrait: a frame of W x H pixels "
+				"takes W x H + 4 bytes (at most 201 x 201 for a square one), or the file is damaged", frame + 1, fileName ? fileName : "",
+				(int)kPortraitCapacity);
+		}
 		checkCondition(portraitExpanded, "An expanded portrait frame must fit in the 40535 bytes from offset 25000 of _tempDecodeBuffer");
 		const int ws = imageWidth(portrait);
 		const int hs = imageHeight(portrait);

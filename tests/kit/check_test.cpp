@@ -135,6 +135,18 @@ void patchFirstSuccessor(const std::string &path, int16_t next) {
 	ASSERT_TRUE(kit::saveBytes(path, b));
 }
 
+// Builds the game in data's folder again with a portrait frame of 200 x 160
+// pixels, which does not fit the room the dialogue screen keeps for it.
+void rebuildWithBigPortraitFrame(const std::string &data) {
+	kit::Picture frame = picture101();
+	frame.w = 200;
+	frame.h = 160;
+	frame.pixels.assign(200 * 160, 5);
+	kit::writePng(data + "/../src/dialogue/frame.png", frame);
+	const RunResult r = runQxkit("build src data music", data + "/..");
+	EXPECT_EQ(r.status, 0) << r.err;
+}
+
 struct CheckResult {
 	int status;
 	std::string err;
@@ -431,6 +443,13 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 			nullptr, [](const std::string &data) { patchFirstSuccessor(data + "/mov/hero.spr", 7); }, "--source src",
 			{ "ERROR: Frame 1 is followed by frame 8 of a motion of 2 frames!\nsrc/animations/hero.spr.txt:2: motion 1 frame 1\n" },
 			{ "problems" } },
+		{ "a portrait frame and a portrait larger than the dialogue screen keeps room for",
+			[](Sources &s) { replace(s, "dialogue/face.spr.txt", "solid:8x8:5", "solid:250x250:5"); },
+			[](const std::string &data) { rebuildWithBigPortraitFrame(data); }, "",
+			{ "ERROR: Frame 1 of '..\\wgp\\face.spr' is 250 x 250 pixels, 62504 bytes unpacked: the dialogue screen keeps 40535 bytes for a portrait "
+			  "(at most 201 x 201 for a square one)!\n..\\mov\\hero.mov: script, byte 0x",
+				"ERROR: Picture '..\\wgp\\frame.spr' is 200 x 160 pixels, 32004 bytes unpacked: the dialogue screen keeps 25000 bytes for the portrait "
+				"frame (at most 158 x 158 for a square one)!\n..\\dlg\\talk.dlg: the dialogue screen's portrait frame\n" } },
 		{ "script and sprite-set mistakes, named in the sources",
 			[](Sources &s) {
 				replace(s, "animations/hero.qxs", "\"HERO\"", "\"Hero\"");
@@ -546,6 +565,16 @@ TEST(QxrunReports, EveryMistakeThePlayedGameMeetsIsToldInWords) {
 			{ "ERROR: Unable to open '..\\dlg\\talk.dlg'!\nthe dialogue 'jhi' that a script of '..\\mov\\hero.mov' starts names it as its file; "
 			  "it is looked for as 'dlg/talk.dlg' in the data directory, letter case aside\n" },
 			{ "has no step" } },
+		{ "a portrait larger than the dialogue screen keeps room for",
+			[](Sources &s) { replace(s, "dialogue/face.spr.txt", "solid:8x8:5", "solid:250x250:5"); }, nullptr, talk, 0,
+			{ "ERROR: An expanded portrait frame must fit in the 40535 bytes from offset 25000 of _tempDecodeBuffer!\nframe 1 of '..\\wgp\\face.spr' "
+			  "does not unpack into the 40535 bytes the dialogue screen keeps for a portrait: a frame of W x H pixels takes W x H + 4 bytes (at "
+			  "most 201 x 201 for a square one), or the file is damaged\n" } },
+		{ "a portrait frame larger than the dialogue screen keeps room for",
+			nullptr, [](const std::string &data) { rebuildWithBigPortraitFrame(data); }, talk, 0,
+			{ "ERROR: The expanded frame image must fit in the first 25000 bytes of _tempDecodeBuffer!\n'..\\wgp\\frame.spr' does not unpack into "
+			  "the 25000 bytes the dialogue screen keeps for the portrait frame: a frame of W x H pixels takes W x H + 4 bytes (at most 158 x 158 "
+			  "for a square one), or the file is damaged\n" } },
 		{ "missing common files",
 			nullptr, [](const std::string &data) {
 				removeData(data, "corvane.ovr");

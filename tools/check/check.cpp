@@ -37,6 +37,13 @@ enum {
 
 const char *const kClosingAnimation = "..\\wgp\\kiss.spr";
 
+// The room the dialogue screen keeps for the unpacked portrait frame and for
+// one unpacked portrait frame, image header included.
+enum {
+	kDialogueFrameCapacity = 25000,
+	kDialoguePortraitCapacity = 40535
+};
+
 // A place whose text is known before the report.
 class FixedPlace : public ReportPlace {
 public:
@@ -482,6 +489,7 @@ private:
 	void checkDialogueLayout(const DataText &text);
 	int dialogueFrameWidth(const std::string &dialogue);
 	void checkDialogue(const std::string &place, const std::vector<std::string> &operands);
+	void checkPortraits(const std::string &place, const std::vector<std::string> &operands);
 
 	HeadlessStub _stub;
 	std::string _musicDir;
@@ -493,6 +501,7 @@ private:
 	std::set<std::string> _checkedSounds;
 	std::set<std::string> _checkedPalettes;
 	std::set<std::string> _checkedSuccessors;
+	std::set<std::string> _checkedPortraits;
 	std::set<std::string> _checkedDialogues;
 	std::map<std::string, AnimationUse> _animations;
 	int _frameWidth = -1;
@@ -922,6 +931,7 @@ void GameCheck::checkDialogue(const std::string &place, const std::vector<std::s
 		}
 	}
 	g._scriptDialogId = id.c_str();
+	checkPortraits(place, operands);
 	// What the dialogue's own parse does not place (the lines of the step,
 	// set up after it) is named at the step's first line.
 	FixedPlace where(text.placeOf(id));
@@ -954,6 +964,42 @@ void GameCheck::checkDialogue(const std::string &place, const std::vector<std::s
 	g._scriptDialogId = 0;
 }
 
+// Each portrait and the closing animation, as the dialogue screen loads them,
+// once each: a frame must unpack into the room the screen keeps for it.
+void GameCheck::checkPortraits(const std::string &place, const std::vector<std::string> &operands) {
+	Game &g = *_g;
+	g._scriptDialogSprite1 = operands[2].c_str();
+	g._scriptDialogSprite2 = operands[3].c_str();
+	const char *const names[] = { operands[2].c_str(), operands[3].c_str(), kClosingAnimation };
+	std::vector<uint8> image(1 << 20);
+	for (int spr = 0; spr < Game::kDialogueSpriteCount; ++spr) {
+		if (!g._fs.existFile(names[spr]) || !_checkedPortraits.insert(upper(names[spr])).second) {
+			continue;
+		}
+		FixedPlace where(place);
+		ReportPlaceScope scope(&where);
+		try {
+			g.loadDialogueSprite(spr);
+		} catch (const CheckFailure &) {
+			continue;
+		}
+		for (int f = 0; f < g._dialogueSpriteFrameCountTable[spr]; ++f) {
+			const uint8 *block = g._dialogueSpriteDataTable[spr][f];
+			if (!block || !expandDialogueImage(block, g._dialogueSpriteDataSizeTable[spr][f], image.data(), (uint32)image.size())) {
+				continue;
+			}
+			const int w = READ_LE_UINT16(image.data()) + 1, h = READ_LE_UINT16(image.data() + 2) + 1;
+			if (w * h + 4 > kDialoguePortraitCapacity) {
+				report(place, "Frame %d of '%s' is %d x %d pixels, %d bytes unpacked: the dialogue screen keeps %d bytes for a portrait (at most "
+					"201 x 201 for a square one)", f + 1, names[spr], w, h, w * h + 4, (int)kDialoguePortraitCapacity);
+				break;
+			}
+		}
+	}
+	g.freeDialogueSprites();
+	g._scriptDialogSprite1 = g._scriptDialogSprite2 = 0;
+}
+
 // The width of the portrait frame, which the text area leaves out; 0 when
 // the frame cannot be had (reported).
 int GameCheck::dialogueFrameWidth(const std::string &dialogue) {
@@ -971,6 +1017,12 @@ int GameCheck::dialogueFrameWidth(const std::string &dialogue) {
 	uint8 *data = g.loadFile(name, 0, &size);
 	if (data && size > 2 && g.expandImage(data + 2, size - 2, name)) {
 		_frameWidth = READ_LE_UINT16(g._tempDecodeBuffer) + 1;
+		const int h = READ_LE_UINT16(g._tempDecodeBuffer + 2) + 1;
+		if (_frameWidth * h + 4 > kDialogueFrameCapacity) {
+			report(dialogue + ": the dialogue screen's portrait frame", "Picture '%s' is %d x %d pixels, %d bytes unpacked: the dialogue screen keeps "
+				"%d bytes for the portrait frame (at most 158 x 158 for a square one)", name, _frameWidth, h, _frameWidth * h + 4,
+				(int)kDialogueFrameCapacity);
+		}
 	}
 	free(data);
 	return _frameWidth;

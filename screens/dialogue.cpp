@@ -140,6 +140,8 @@ int layoutDialogueText(const uint8 *text, int limit, int *breaks) {
 	return findTextBreaks(text, limit, breaks);
 }
 
+static void saySpeech(Game &g, int line);
+
 void Game::setupDialog(const char *dialogId) {
 	debug(DBG_DIALOGUE, "Game::setupDialog('%s')", dialogId);
 	_dialogueSpriteIndex = (dialogId[0] == 'J' || dialogId[0] == 'j') ? kPortraitLeft : kPortraitRight;
@@ -161,7 +163,7 @@ void Game::setupDialog(const char *dialogId) {
 	}
 	// A single line is said without waiting for the player.
 	if (_dialogueChoiceCounter == 1) {
-		win16_sndPlaySound(kSpeechPlay, _dialogueChoiceSpeechSoundFile[0]);
+		saySpeech(*this, 0);
 		_dialogueChoiceSelected = 1;
 	}
 }
@@ -185,6 +187,32 @@ void describeDialogueAsker(const Game &g, const char *what, char *buf, size_t si
 	} else {
 		snprintf(buf, size, "the dialogue '%s' names it as %s", g._scriptDialogId ? g._scriptDialogId : "", what);
 	}
+}
+
+namespace {
+
+// A place told in words before the report: who asked for what follows.
+class AskerPlace : public ReportPlace {
+public:
+	explicit AskerPlace(const char *text) : _text(text) {}
+	void describe(char *buf, int size) const override { snprintf(buf, size, "%s", _text); }
+
+private:
+	const char *_text;
+};
+
+} // namespace
+
+// Says line `line` (from 0) of the current step; a sound that cannot be
+// played is followed by the dialogue that names it.
+static void saySpeech(Game &g, int line) {
+	char what[64];
+	snprintf(what, sizeof(what), "the speech of line %d of a step of its file", line + 1);
+	char asker[256];
+	describeDialogueAsker(g, what, asker, sizeof(asker));
+	const AskerPlace place(asker);
+	const ReportPlaceScope placeScope(&place);
+	g.win16_sndPlaySound(kSpeechPlay, g._dialogueChoiceSpeechSoundFile[line]);
 }
 
 void Game::loadDialogueSprite(int spr) {
@@ -472,7 +500,7 @@ void Game::runDialogue() {
 		if (pi.enter) {
 			pi.enter = false;
 			if (_dialogueChoiceCounter >= 2 && !_dialogueChoiceSelected) {
-				win16_sndPlaySound(kSpeechPlay, _dialogueChoiceSpeechSoundFile[_dialogueSpeechIndex]);
+				saySpeech(*this, _dialogueSpeechIndex);
 				_dialogueChoiceSelected = 1;
 			} else {
 				// Lets a speech being said end at once.

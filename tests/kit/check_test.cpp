@@ -565,6 +565,10 @@ TEST(QxrunReports, EveryMistakeThePlayedGameMeetsIsToldInWords) {
 			{ "ERROR: Unable to open '..\\dlg\\talk.dlg'!\nthe dialogue 'jhi' that a script of '..\\mov\\hero.mov' starts names it as its file; "
 			  "it is looked for as 'dlg/talk.dlg' in the data directory, letter case aside\n" },
 			{ "has no step" } },
+		{ "a missing speech sound of a dialogue line",
+			nullptr, [](const std::string &data) { removeData(data, "wav/step.wav"); }, talk, 0,
+			{ "WARNING: Unable to open wav file '..\\wav\\step.wav'!\nthe dialogue 'jhi' that a script of '..\\mov\\hero.mov' starts names it "
+			  "as the speech of line 1 of a step of its file\n" } },
 		{ "a portrait larger than the dialogue screen keeps room for",
 			[](Sources &s) { replace(s, "dialogue/face.spr.txt", "solid:8x8:5", "solid:250x250:5"); }, nullptr, talk, 0,
 			{ "ERROR: An expanded portrait frame must fit in the 40535 bytes from offset 25000 of _tempDecodeBuffer!\nframe 1 of '..\\wgp\\face.spr' "

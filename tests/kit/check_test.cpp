@@ -281,6 +281,14 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 		{ "a motion the script's own sprite set does not have",
 			[](Sources &s) { replace(s, "animations/hero.qxs", "do x self += 4", "do set_motion self 3"); }, nullptr, "",
 			{ "ERROR: motion 3 of a sprite set of 1 motions!\n..\\mov\\hero.mov: script, byte 0x" } },
+		{ "motions and frames a script asks of its own sprite set and of a named object's",
+			[](Sources &s) {
+				replace(s, "animations/hero.qxs", "do x self += 4", "do set_start_motion_frame self 1 9\n    do set_motion_dxdy \"HERO\" 4 0 0\n"
+					"    do set_motion_frame_dx \"HERO\" 1 2 0 _");
+			}, nullptr, "--source src",
+			{ "ERROR: frame 9 of motion 1, which has 2 frames!\nsrc/animations/hero.qxs:4\n",
+				"ERROR: motion 4 of a sprite set of 1 motions!\nsrc/animations/hero.qxs:5\n" },
+			{ "hero.qxs:6" } },
 		{ "a sound the animation does not have",
 			[](Sources &s) { replace(s, "animations/hero.qxs", "play_sound 1 5", "play_sound 2 5"); }, nullptr, "",
 			{ "ERROR: Sound 2 of an animation of 1 sounds!\n..\\mov\\hero.mov: script, byte 0x" } },
@@ -518,7 +526,7 @@ TEST(QxrunReports, EveryMistakeThePlayedGameMeetsIsToldInWords) {
 			{ "ERROR: i >= 0 && i < _sceneObjectMotionsCount!\n..\\mov\\hero.mov: object 'HERO' starts with motion 9 of a sprite set of 1 "
 			  "motions: its animation's motion, the scene file's Move or Cel, or a script's set_start_motion counts from 1 within its sprite set\n" } },
 		{ "a script's start frame past its motion, met when the object comes back",
-			[](Sources &s) { replace(s, "animations/hero.qxs", "do x self += 4", "do set_start_motion_frame self 1 9\n    do activate self 0"); }, nullptr, walk, 1,
+			[](Sources &s) { replace(s, "animations/hero.qxs", "do x self += 4", "do set_start_motion_frame \"HERO\" 1 9\n    do activate self 0"); }, nullptr, walk, 1,
 			{ "ERROR: i >= 0 && i < _sceneObjectFramesCount!\n..\\mov\\hero.mov: object 'HERO' starts with frame 9 of motion 1, which has 2 "
 			  "frames" } },
 		{ "a script's frame past its motion",
@@ -628,6 +636,8 @@ TEST(QxkitMov, MotionsAndFramesTheSpriteSetLacksAreRefused) {
 			"script, byte 0x8: motion 3 of a sprite set of 2 motions" },
 		{ "the script's frame", head + "object GUY\nend\nscript\nstatement\n    do set_motion_frame self 1 3\nendscript\n",
 			"script, byte 0x8: frame 3 of motion 1, which has 2 frames" },
+		{ "the script's start frame", head + "object GUY\nend\nscript\nstatement\n    do set_start_motion_frame self 2 2\nendscript\n",
+			"script, byte 0x8: frame 2 of motion 2, which has 1 frames" },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);

@@ -30,7 +30,6 @@ enum {
 	kOpPlaySound = 20000,
 	kOpPlaySoundStrict = 20010,
 	kOpDialogue = 25000,
-	kOpSetMotion = 3500,
 	kOpGotoScene = 30000,
 	kOpGotoSceneKeepBoxes = 30010
 };
@@ -504,6 +503,8 @@ private:
 	std::set<std::string> _checkedPortraits;
 	std::set<std::string> _checkedDialogues;
 	std::map<std::string, AnimationUse> _animations;
+	// The frame counts of the motions of each object's sprite set, by name.
+	std::map<std::string, std::vector<int>> _objectMotions;
 	int _frameWidth = -1;
 	bool _closingAnimationChecked = false;
 	SourceMap _sources;
@@ -796,6 +797,9 @@ void GameCheck::gatherAnimations() {
 			}
 			use.soundsCount = sa.soundBuffersCount;
 		}
+		for (int i = sa.firstObjectIndex; i < sa.firstObjectIndex + sa.objectsCount; ++i) {
+			_objectMotions.emplace(g._sceneObjectsTable[i].name, use.frameCounts);
+		}
 		for (int i = 0; i < g._sceneObjectsCount; ++i) {
 			use.sceneObjects.insert(g._sceneObjectsTable[i].name);
 		}
@@ -859,7 +863,10 @@ void GameCheck::checkScripts() {
 			continue;
 		}
 		std::vector<std::string> dialogue;
-		bool ofSelf = false;
+		// The frame counts of the motions of the sprite set a motion operator's
+		// object names (its own animation's for self); null when unknown.
+		const std::vector<int> *motions = nullptr;
+		int motion = 0;
 		for (const ScriptOperandRef &r : refs) {
 			const std::string place = scriptPlace(a.name, r.offset);
 			const ScriptOpcodeLayout *layout = r.condition ? ScriptOpcodeLayouts::findCondition(r.opcode) : ScriptOpcodeLayouts::findOperator(r.opcode);
@@ -882,11 +889,24 @@ void GameCheck::checkScripts() {
 				report(place, "Sound %d of an animation of %d sounds", r.value, a.soundsCount);
 			}
 			// A named object's motions are numbered in its own animation.
-			if (r.operandIndex == 0) {
-				ofSelf = !r.isText && r.value == 0;
+			const MotionOperator *motionOp = r.condition ? nullptr : findMotionOperator(r.opcode);
+			if (motionOp && r.operandIndex == 0) {
+				const auto named = r.isText ? _objectMotions.find(r.text) : _objectMotions.end();
+				motions = !r.isText && r.value == 0 ? &a.frameCounts : named != _objectMotions.end() ? &named->second : nullptr;
+				motion = 0;
 			}
-			if (!r.condition && r.opcode == kOpSetMotion && r.operandIndex == 1 && ofSelf && (r.value < 1 || r.value > a.motionsCount)) {
-				report(place, "motion %d of a sprite set of %d motions", r.value, a.motionsCount);
+			if (motionOp && motions && r.operandIndex == 1) {
+				motion = r.value;
+				if (motion < 1 || motion > (int)motions->size()) {
+					report(place, "motion %d of a sprite set of %d motions", r.value, (int)motions->size());
+					motion = 0;
+				}
+			}
+			if (motionOp && motionOp->hasFrame && motions && motion > 0 && r.operandIndex == 2) {
+				const int frames = (*motions)[motion - 1];
+				if (r.value < 1 || r.value > frames) {
+					report(place, "frame %d of motion %d, which has %d frames", r.value, motion, frames);
+				}
 			}
 			if (!r.condition && (r.opcode == kOpGotoScene || r.opcode == kOpGotoSceneKeepBoxes) && !r.isText && !a.exits.count(r.value)) {
 				report(place, "Exit %d is in the Scene section of none of the scenes that load %s: the scene never changes there, "

@@ -431,13 +431,18 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 			  "are 1 to 20\n",
 				"ERROR: i >= 0 && i < NUM_BOXES && j >= 0 && j < 10!\n_02.SCN:20: box group 2 already holds 10 boxes (its animations' box lines "
 				"count too): a group holds at most 10\n" } },
-		{ "an animation's box set of too many boxes",
+		{ "two animations whose box sets hold too many boxes together",
 			[](Sources &s) {
-				for (int i = 0; i < 11; ++i) {
+				std::string boxes;
+				for (int i = 0; i < 5; ++i) {
 					replace(s, "animations/hero.mov.txt", "sound ", "box 3 1 0 0 10 10\nsound ");
+					boxes += "box 3 1 0 0 10 10\n";
 				}
+				s["animations/cat.spr.txt"] = s["animations/hero.spr.txt"];
+				s["animations/cat.mov.txt"] = "spr cat.spr\nwgp ..\\wgp\\room.wgp\n" + boxes + "box 3 1 0 0 10 10\nobject CAT\n\tmode 1\nend\n";
+				replace(s, "scenes/_01.SCN", "..\\mov\\hero.mov\n", "..\\mov\\hero.mov\n..\\mov\\cat.mov\n");
 			}, nullptr, "",
-			{ "ERROR: i >= 0 && i < NUM_BOXES && j >= 0 && j < 10!\n_01.SCN:4: ..\\mov\\hero.mov: box set 3 already holds 10 boxes of the scene's "
+			{ "ERROR: i >= 0 && i < NUM_BOXES && j >= 0 && j < 10!\n_01.SCN:5: ..\\mov\\cat.mov: box set 3 already holds 10 boxes of the scene's "
 			  "animations listed so far: a set holds at most 10\n" } },
 		{ "an object variable past the object's, written as a raw tag",
 			[](Sources &s) { replace(s, "animations/hero.mov.txt", "\tframe 1\n", "\tframe 1\n\ttag 6000 12 3\n"); }, nullptr, "",

@@ -173,8 +173,9 @@ void Game::reinitializeObject(int object) {
 	const ReportPlaceScope placeScope(&place);
 	const int motion = so->motionNum + so->motionInit;
 	if (motion < 0 || motion >= _sceneObjectMotionsCount) {
-		const int ownSet = so->motionInit >= 0 && so->motionInit < _sceneObjectMotionsCount ? motionWithinItsSet(this, so->motionInit) : 0;
-		const int ownMotions = ownSet == 1 ? _animationsTable[_sceneObjectMotionsTable[so->motionInit].animNum].motionsCount : 0;
+		// motionInit is the first motion of the object's own sprite set.
+		const bool ownSetKnown = motionWithinItsSet(this, so->motionInit) == 1;
+		const int ownMotions = ownSetKnown ? _animationsTable[_sceneObjectMotionsTable[so->motionInit].animNum].motionsCount : 0;
 		reportReason("object '%.*s' starts with motion %d of a sprite set of %d motions: its animation's motion, the scene file's Move or Cel, "
 			"or a script's set_start_motion counts from 1 within its sprite set", (int)sizeof(so->name), so->name, so->motionNum + 1, ownMotions);
 	}
@@ -227,11 +228,11 @@ void Game::changeObjectMotionFrame(int object, int object2, bool useObject2, int
 	const int16 motion = (int16)(baseMotion(this, so, object2, useObject2) + count2 - 1);
 	const SceneObjectMotion &m = derefMotion(this, motion);
 	const int16 frame = (int16)(m.firstFrameIndex - 1 + count1);
+	const SceneObjectFrameHeader &prev = derefSceneObjectFrame(so->frameNumPrev).hdr;
 	if (frame < 0 || frame >= _sceneObjectFramesCount) {
 		reportReason("frame %d of motion %d is asked for, and that motion has %d frames: frames count from 1 within their motion", count1, count2,
 			m.count);
 	}
-	const SceneObjectFrameHeader &prev = derefSceneObjectFrame(so->frameNumPrev).hdr;
 	const SceneObjectFrameHeader &cur = derefSceneObjectFrame(frame).hdr;
 	so->motionNum2 = motion;
 	so->frameNum = frame;

@@ -14,9 +14,9 @@ struct FileSystem {
 	~FileSystem();
 
 	// The caller owns the result and gives it back with closeFile. A missing
-	// file's report is followed by the asker's words, when given: who named
-	// the file ("the sprite set that '..\\mov\\hero.mov' names"), and where
-	// the lookup looked for it.
+	// file's report is followed by the asker's words, when given, which say
+	// who named the file ("the animation '..\mov\hero.mov' names 'hero.spr'
+	// as its sprite set"), and by where the lookup looked for it.
 	File *openFile(const char *path, bool errorIfNotFound = true, const char *asker = 0);
 	void closeFile(File *f);
 	bool existFile(const char *path);

@@ -559,6 +559,10 @@ TEST(QxrunReports, EveryMistakeThePlayedGameMeetsIsToldInWords) {
 			walk, 1,
 			{ "ERROR: Unable to open '_02.SCN'!\nan exit in the Scene section of '_01.SCN' names it (the script's goto_scene); it is looked for "
 			  "as 'SCN/_02.SCN' in the data directory, letter case aside\n" } },
+		{ "no ending scene for the final sequence to go on with",
+			[](Sources &s) { replace(s, "animations/hero.qxs", "do x self += 4", "do var 241 = 1"); }, nullptr, walk, 1,
+			{ "ERROR: Unable to open 'END.SCN'!\nthe game goes on with it after the final film; it is looked for as 'SCN/END.SCN' in the data "
+			  "directory, letter case aside\n" } },
 		{ "missing portraits",
 			nullptr, [](const std::string &data) { removeData(data, "wgp/face.spr"); }, talk, 0,
 			{ "ERROR: Unable to open '..\\wgp\\face.spr'!\nthe dialogue 'jhi' that a script of '..\\mov\\hero.mov' starts names it as the first "

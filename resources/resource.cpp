@@ -64,12 +64,47 @@ static void dataFault(const char *fmt, ...) {
 	throw CheckFailure{ "Unable to open file" };
 }
 
-// A wrong signature is only reported: the file is read on as if it were right.
-static void readSignature(File *f, uint16 expected, const char *kind) {
+namespace {
+
+// Marks every report made while the rest of a file with a wrong signature is
+// read: it most likely follows from that one, which was reported first.
+class AfterWrongSignature : public ReportPlace {
+public:
+	explicit AfterWrongSignature(const char *fileName) : _fileName(fileName), _outer(currentReportPlace()) {}
+
+	void describe(char *buf, int size) const override {
+		describeWithReason("", buf, size);
+	}
+
+	void describeWithReason(const char *reason, char *buf, int size) const override {
+		char marked[512];
+		snprintf(marked, sizeof(marked), "%s%sthis may only follow from the wrong beginning of '%s' reported above", reason, reason[0] ? "; " : "",
+			_fileName);
+		if (_outer) {
+			_outer->describeWithReason(marked, buf, size);
+		} else {
+			snprintf(buf, size, "%s", marked);
+		}
+	}
+
+private:
+	const char *_fileName;
+	const ReportPlace *_outer;
+};
+
+} // namespace
+
+// A wrong signature is only reported: the file is read on as if it were
+// right. Returns whether it was right.
+static bool readSignature(File *f, uint16 expected, const char *kind, const char *fileName, const char *maker) {
 	const uint16 signature = f->readUint16LE();
 	if (signature != expected) {
+		reportReason("'%s' begins with the bytes %02X %02X, not \"%c%c\": it is no %s file (%s makes one), and what is read from it is "
+			"most likely wrong", fileName, signature & 0xFF, signature >> 8, expected & 0xFF, expected >> 8, kind, maker);
 		error("Invalid %s format %X", kind, signature);
+		return false;
 	}
+	return true;
 }
 
 void Game::loadWGP(const char *fileName, const char *asker) {
@@ -121,6 +156,8 @@ void Game::loadWGP(const char *fileName, const char *asker) {
 		pixelBytes = decodedSize - kOffsetBitmapBits;
 	} else {
 		// The buffers may hold a part of anything: nothing is copied or described.
+		reportReason("'%s' begins with the bytes %02X %02X: a picture begins with \"WP\" (qxkit wgp) or \"BM\" (qxkit bmp), both made "
+			"from an indexed-colour PNG file", fileName, signature & 0xFF, signature >> 8);
 		dataFault("Invalid wgp format %X", signature);
 	}
 	const uint32 w = READ_LE_UINT32(_bitmapBuffer0 + kOffsetBitmapInfo + 4);
@@ -219,7 +256,8 @@ void Game::loadSPR(const char *fileName, SceneAnimation *sa, const char *asker) 
 	if (!fp.isOpen()) {
 		missingFile();
 	}
-	readSignature(fp._fp, kSprSignature, "spr");
+	const AfterWrongSignature followOn(fileName);
+	const ReportPlaceScope followOnScope(readSignature(fp._fp, kSprSignature, "spr", fileName, "qxkit spr") ? currentReportPlace() : &followOn);
 	SceneTablesCheckpoint checkpoint(this, 0);
 	sa->motionsCount = 0;
 	sa->firstMotionIndex = _sceneObjectMotionsCount;
@@ -422,7 +460,8 @@ void Game::loadMOV(const char *fileName, const char *asker) {
 	if (!fp.isOpen()) {
 		missingFile();
 	}
-	readSignature(fp._fp, kMovSignature, "mov");
+	const AfterWrongSignature followOn(fileName);
+	const ReportPlaceScope followOnScope(readSignature(fp._fp, kMovSignature, "mov", fileName, "qxkit mov") ? currentReportPlace() : &followOn);
 	CHECK_WHY(_animationsCount < NUM_SCENE_ANIMATIONS, "%s: a scene lists at most %d animations", fileName, (int)NUM_SCENE_ANIMATIONS);
 	char sprName[kMovStringSize];
 	char wgpName[kMovStringSize];

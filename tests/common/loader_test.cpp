@@ -246,7 +246,8 @@ const Fault kFaults[] = {
 		"ERROR: Unable to open '..\\corvane.spr'!\n"
 		"the engine draws the bag and status images from it (the common files' groups, qxkit common); it is looked for as 'corvane.spr' in the data directory, letter case aside\n", true, true, false },
 	{ "a bag picture that is no picture", [](CommonRig &rig) { rig.writeFile("..\\corvane.wgp", { 'X', 'X', 0, 0 }); },
-		"ERROR: Invalid wgp format 5858!\n", true, false, true },
+		"ERROR: Invalid wgp format 5858!\n'..\\corvane.wgp' begins with the bytes 58 58: a picture begins with \"WP\" (qxkit wgp) or \"BM\" "
+		"(qxkit bmp), both made from an indexed-colour PNG file\n", true, false, true },
 	{ "an overlay of two bytes", [](CommonRig &rig) { rig.writeFile("..\\corvane.ovr", { 0, 0 }); },
 		"ERROR: The image of the game-over overlay is shorter than its stream header announces!\n", false, true, true },
 	{ "an overlay too large to draw", [](CommonRig &rig) { rig.writeFile("..\\corvane.ovr", kit::writePackedImage(kit::solidImage(300, 300, 5))); },

@@ -147,6 +147,11 @@ void rebuildWithBigPortraitFrame(const std::string &data) {
 	EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// The game's PNG picture in place of a data file.
+void copyPngOver(const std::string &data, const std::string &name) {
+	ASSERT_TRUE(kit::saveBytes(data + "/" + name, kit::readFileBytes(data + "/../src/pictures/room.png")));
+}
+
 struct CheckResult {
 	int status;
 	std::string err;
@@ -463,6 +468,16 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 			  "(at most 201 x 201 for a square one)!\n..\\mov\\hero.mov: script, byte 0x",
 				"ERROR: Picture '..\\wgp\\frame.spr' is 200 x 160 pixels, 32004 bytes unpacked: the dialogue screen keeps 25000 bytes for the portrait "
 				"frame (at most 158 x 158 for a square one)!\n..\\dlg\\talk.dlg: the dialogue screen's portrait frame\n" } },
+		{ "a PNG file where a picture belongs",
+			nullptr, [](const std::string &data) { copyPngOver(data, "wgp/room.wgp"); }, "",
+			{ "ERROR: Invalid wgp format 5089!\n_01.SCN:2: '..\\wgp\\room.wgp' begins with the bytes 89 50: a picture begins with \"WP\" "
+			  "(qxkit wgp) or \"BM\" (qxkit bmp), both made from an indexed-colour PNG file\n" } },
+		{ "a PNG file where a sprite set belongs, and what follows from it marked as such",
+			nullptr, [](const std::string &data) { copyPngOver(data, "mov/hero.spr"); }, "",
+			{ "ERROR: Invalid spr format 5089!\n_01.SCN:4: '..\\mov\\hero.spr' begins with the bytes 89 50, not \"S5\": it is no spr file (qxkit "
+			  "spr makes one), and what is read from it is most likely wrong\n",
+				"!\n_01.SCN:4: ..\\mov\\hero.spr: the sprite sets of a scene's animations hold at most 3000 frames together; this may only follow "
+				"from the wrong beginning of '..\\mov\\hero.spr' reported above\n" } },
 		{ "script and sprite-set mistakes, named in the sources",
 			[](Sources &s) {
 				replace(s, "animations/hero.qxs", "\"HERO\"", "\"Hero\"");

@@ -2,6 +2,7 @@
 #include <strings.h>
 #include "game.h"
 #include "audio/mixer.h"
+#include "script/reasons.h"
 
 const char *Game::_gameWindowTitle = "Corvane Velmorth";
 
@@ -92,6 +93,9 @@ SceneObject &Game::derefSceneObject(int i) {
 }
 
 SceneObjectFrame &Game::derefSceneObjectFrame(int i) {
+	if (!(i >= 0 && i < _sceneObjectFramesCount) && !reportReasonPending()) {
+		reportReason(FRAME_REASON, i + 1, _sceneObjectFramesCount);
+	}
 	CHECK(i >= 0 && i < _sceneObjectFramesCount);
 	return _sceneObjectFramesTable[i];
 }
@@ -108,6 +112,15 @@ SceneObjectStatus &Game::derefSceneObjectStatus(int i) {
 }
 
 bool Game::boxInRect(const Box *box, int x1, int x2, int y1, int y2) {
+	if (!(box->x1 <= box->x2 && box->y1 <= box->y2)) {
+		const int perGroup = (int)(sizeof(_boxesTable[0]) / sizeof(_boxesTable[0][0]));
+		const uintptr_t k = ((uintptr_t)box - (uintptr_t)&_boxesTable[0][0]) / sizeof(Box);
+		if (k < (uintptr_t)(NUM_BOXES * perGroup)) {
+			reportReason("box %d of the script's group %d (the scene file's group %d) runs from (%d,%d) to (%d,%d): a box's first corner is "
+				"its top-left, with an x and a y at most those of its second", (int)(k % perGroup), (int)(k / perGroup), (int)(k / perGroup) + 1,
+				box->x1, box->y1, box->x2, box->y2);
+		}
+	}
 	CHECK(box->x1 <= box->x2 && box->y1 <= box->y2);
 	if (x1 > x2) {
 		SWAP(x1, x2);

@@ -787,8 +787,9 @@ struct Game {
 	// Reads a whole data file into a new block the caller frees, or into dst,
 	// whose capacity *dstSize gives on entry; *dstSize is then the file size.
 	// A missing file, a file larger than dst or a failed allocation is
-	// reported and unwinds (CheckFailure): the result is never null.
-	uint8 *loadFile(const char *fileName, uint8 *dst = 0, uint32 *dstSize = 0);
+	// reported and unwinds (CheckFailure): the result is never null. The
+	// asker, when given, follows a missing file's report (FileSystem::openFile).
+	uint8 *loadFile(const char *fileName, uint8 *dst = 0, uint32 *dstSize = 0, const char *asker = 0);
 
 	// --- scene description parser and resource loaders ---
 	// A fault that leaves the scene incomplete (a missing file, a picture
@@ -796,11 +797,12 @@ struct Game {
 	// for its field in an animation file) is reported and unwinds
 	// (CheckFailure). loadSPR and loadMOV then leave every table count as it
 	// was before the call and keep no block they allocated; parseSCN keeps
-	// the entries it completed before the fault and frees its text.
-	void loadWGP(const char *fileName);
-	void loadSPR(const char *fileName, SceneAnimation *sa);
-	void loadMOV(const char *fileName);
-	void parseSCN(const char *fileName);
+	// the entries it completed before the fault and frees its text. The
+	// asker, when given, says who named a file that is missing.
+	void loadWGP(const char *fileName, const char *asker = 0);
+	void loadSPR(const char *fileName, SceneAnimation *sa, const char *asker = 0);
+	void loadMOV(const char *fileName, const char *asker = 0);
+	void parseSCN(const char *fileName, const char *asker = 0);
 	bool parseToken_GlobalMemory(char **s);
 	void parseToken_Object(char **s);
 	void parse_TopLevel(char **s, int token);

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -339,8 +340,28 @@ void Game::setupScreenPalette(const uint8 *src) {
 	_stub->setPalette(src, 256);
 }
 
+// Who named the file a switch loads, for the line after its report when it
+// is missing: the game's start, a save slot, the final film or an exit.
+static void describeSwitchAsker(const Game *g, char *buf, size_t size) {
+	enum {
+		kVarFinalSequence = 241
+	};
+	if (g->_loadState) {
+		snprintf(buf, size, "save slot %d names it as the scene it was saved in", g->_stateSlot);
+	} else if (g->_currentSceneScn[0] == 0) {
+		snprintf(buf, size, "the game starts with it (SCN/-01.SCN, else SCN/_01.SCN)");
+	} else if (strcmp(g->_tempTextBuffer, "END.SCN") == 0 && g->_varsTable[kVarFinalSequence] == 2) {
+		snprintf(buf, size, "the game goes on with it after the final film");
+	} else {
+		snprintf(buf, size, "an exit in the Scene section of '%.*s' names it (the script's goto_scene)", (int)sizeof(g->_currentSceneScn),
+			g->_currentSceneScn);
+	}
+}
+
 Game::SceneSwitchResult Game::switchToPendingScene() {
 	const char *name = _tempTextBuffer;
+	char asker[256];
+	describeSwitchAsker(this, asker, sizeof(asker));
 	if (stringEndsWith(name, "SCN")) {
 		win16_sndPlaySound(6);
 		debug(DBG_GAME, "switch to scene '%s'", name);
@@ -349,7 +370,7 @@ Game::SceneSwitchResult Game::switchToPendingScene() {
 			return kSceneSwitchEndGame;
 		}
 		copyName(_currentSceneScn, sizeof(_currentSceneScn), name);
-		parseSCN(_currentSceneScn);
+		parseSCN(_currentSceneScn, asker);
 	} else if (stringEndsWith(name, "SAV")) {
 		if (_isDemo && strcmp(name, "A16.SAV") == 0) {
 			debug(DBG_GAME, "End of demo interactive part");
@@ -359,7 +380,7 @@ Game::SceneSwitchResult Game::switchToPendingScene() {
 		warning("Ignoring savestate load '%s'", name);
 	} else {
 		debug(DBG_GAME, "load mov '%s'", name);
-		loadMOV(name);
+		loadMOV(name, asker);
 	}
 	if (_loadState) {
 		_loadState = false;

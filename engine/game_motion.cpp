@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 #include "game.h"
 #include "script/reasons.h"
@@ -26,7 +27,7 @@ static bool flippedInY(int16 flip) {
 }
 
 static const SceneObjectMotion &derefMotion(const Game *g, int i) {
-	if (i < 0 || i >= g->_sceneObjectMotionsCount) {
+	if ((i < 0 || i >= g->_sceneObjectMotionsCount) && !reportReasonPending()) {
 		reportReason(MOTION_REASON, i + 1, g->_sceneObjectMotionsCount);
 	}
 	checkCondition(i >= 0 && i < g->_sceneObjectMotionsCount, "i >= 0 && i < _sceneObjectMotionsCount");
@@ -39,6 +40,56 @@ static int firstMotionOfAnimationOf(const Game *g, int m) {
 	const int anim = derefMotion(g, m).animNum;
 	checkCondition(anim >= 0 && anim < g->_animationsCount, "anim >= 0 && anim < _animationsCount");
 	return g->_animationsTable[anim].firstMotionIndex;
+}
+
+namespace {
+
+// Where a report about one object lies outside its own script: the
+// animation file that declares it (the report's words name the object). A
+// place installed before it (the script that asked, when one did) is kept.
+class ObjectPlace : public ReportPlace {
+public:
+	ObjectPlace(const Game *g, int object) : _g(g), _object(object), _outer(currentReportPlace()) {}
+
+	void describe(char *buf, int size) const override {
+		if (_outer) {
+			_outer->describe(buf, size);
+			return;
+		}
+		const char *animation = "";
+		for (int i = 0; i < _g->_animationsCount; ++i) {
+			const SceneAnimation &sa = _g->_animationsTable[i];
+			if (_object >= sa.firstObjectIndex && _object < sa.firstObjectIndex + sa.objectsCount) {
+				animation = sa.name;
+			}
+		}
+		snprintf(buf, size, "%.*s", (int)sizeof(_g->_animationsTable[0].name), animation);
+	}
+
+	void describeWithReason(const char *reason, char *buf, int size) const override {
+		if (_outer) {
+			_outer->describeWithReason(reason, buf, size);
+			return;
+		}
+		ReportPlace::describeWithReason(reason, buf, size);
+	}
+
+private:
+	const Game *_g;
+	int _object;
+	const ReportPlace *_outer;
+};
+
+} // namespace
+
+// Motion m counted within the sprite set of the animation that owns it, from
+// 1 as authors count; 0 when m is no motion.
+static int motionWithinItsSet(const Game *g, int m) {
+	if (m < 0 || m >= g->_sceneObjectMotionsCount) {
+		return 0;
+	}
+	const int anim = g->_sceneObjectMotionsTable[m].animNum;
+	return anim >= 0 && anim < g->_animationsCount ? m - g->_animationsTable[anim].firstMotionIndex + 1 : 0;
 }
 
 // Drawing comes first: a tick shows the positions reached by the previous
@@ -70,7 +121,15 @@ void Game::updateObjects() {
 		const SceneObjectFrameHeader &prev = _sceneObjectFramesTable[so->frameNumPrev].hdr;
 		// A frame names its successor within the motion; a motion loops when
 		// its last frame names frame 0.
-		const int next = _sceneObjectMotionsTable[so->motionNum2].firstFrameIndex + prev.num;
+		const SceneObjectMotion &motion = _sceneObjectMotionsTable[so->motionNum2];
+		const int next = motion.firstFrameIndex + prev.num;
+		const ObjectPlace place(this, i);
+		const ReportPlaceScope placeScope(&place);
+		if (next < 0 || next >= _sceneObjectFramesCount) {
+			reportReason("object '%.*s' shows motion %d frame %d, which is followed by its NEXT %d (NEXT counts a motion's frames from 0), "
+				"outside its motion of %d frames", (int)sizeof(so->name), so->name, motionWithinItsSet(this, so->motionNum2),
+				so->frameNumPrev - motion.firstFrameIndex + 1, prev.num, motion.count);
+		}
 		const SceneObjectFrameHeader &cur = derefSceneObjectFrame(next).hdr;
 		so->frameNum = (int16)next;
 		const int dx = prev.xPos - cur.xPos;
@@ -110,8 +169,23 @@ void Game::reinitializeObject(int object) {
 	default:
 		return;
 	}
+	const ObjectPlace place(this, object);
+	const ReportPlaceScope placeScope(&place);
 	const int motion = so->motionNum + so->motionInit;
-	const int frame = derefMotion(this, motion).firstFrameIndex + so->motionFrameNum;
+	if (motion < 0 || motion >= _sceneObjectMotionsCount) {
+		// motionInit is the first motion of the object's own sprite set.
+		const bool ownSetKnown = motionWithinItsSet(this, so->motionInit) == 1;
+		const int ownMotions = ownSetKnown ? _animationsTable[_sceneObjectMotionsTable[so->motionInit].animNum].motionsCount : 0;
+		reportReason("object '%.*s' starts with motion %d of a sprite set of %d motions: its animation's motion, the scene file's Move or Cel, "
+			"or a script's set_start_motion counts from 1 within its sprite set", (int)sizeof(so->name), so->name, so->motionNum + 1, ownMotions);
+	}
+	const SceneObjectMotion &start = derefMotion(this, motion);
+	const int frame = start.firstFrameIndex + so->motionFrameNum;
+	if (frame < 0 || frame >= _sceneObjectFramesCount) {
+		reportReason("object '%.*s' starts with frame %d of motion %d, which has %d frames: its animation's frame, the scene file's Cel "
+			"or a script's set_start_motion_frame counts from 1 within the motion", (int)sizeof(so->name), so->name, so->motionFrameNum + 1,
+			so->motionNum + 1, start.count);
+	}
 	const SceneObjectFrameHeader &cur = derefSceneObjectFrame(frame).hdr;
 	so->x = so->xInit;
 	so->y = so->yInit;
@@ -152,8 +226,13 @@ void Game::changeObjectMotionFrame(int object, int object2, bool useObject2, int
 		return;
 	}
 	const int16 motion = (int16)(baseMotion(this, so, object2, useObject2) + count2 - 1);
-	const int16 frame = (int16)(derefMotion(this, motion).firstFrameIndex - 1 + count1);
+	const SceneObjectMotion &m = derefMotion(this, motion);
+	const int16 frame = (int16)(m.firstFrameIndex - 1 + count1);
 	const SceneObjectFrameHeader &prev = derefSceneObjectFrame(so->frameNumPrev).hdr;
+	if (frame < 0 || frame >= _sceneObjectFramesCount) {
+		reportReason("frame %d of motion %d is asked for, and that motion has %d frames: frames count from 1 within their motion", count1, count2,
+			m.count);
+	}
 	const SceneObjectFrameHeader &cur = derefSceneObjectFrame(frame).hdr;
 	so->motionNum2 = motion;
 	so->frameNum = frame;

@@ -69,7 +69,7 @@ void Game::playBitmapSequenceDemo() {
 		"..\\wgp\\title2.bmp"
 	};
 	for (size_t i = 0; i < ARRAYSIZE(bitmapList); ++i) {
-		loadWGP(bitmapList[i]);
+		loadWGP(bitmapList[i], "the demo shows it as one of its three title pictures before the game");
 		_stub->setPalette(_bitmapBuffer0 + kOffsetBitmapPalette, 256);
 		// The titles fill the screen; a smaller picture is copied as far as
 		// its own rows go, never from past them.

@@ -153,7 +153,7 @@ FileSystem::~FileSystem() {
 	delete _impl;
 }
 
-File *FileSystem::openFile(const char *path, bool errorIfNotFound) {
+File *FileSystem::openFile(const char *path, bool errorIfNotFound, const char *asker) {
 	File *f = 0;
 	char *fixedPath = fixPath(path);
 	if (fixedPath) {
@@ -165,11 +165,14 @@ File *FileSystem::openFile(const char *path, bool errorIfNotFound) {
 				f = 0;
 			}
 		}
-		free(fixedPath);
 	}
 	if (!f && errorIfNotFound) {
+		if (asker) {
+			reportReason("%s; it is looked for as '%s' in the data directory, letter case aside", asker, fixedPath ? fixedPath : path);
+		}
 		error("Unable to open '%s'", path);
 	}
+	free(fixedPath);
 	return f;
 }
 

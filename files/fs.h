@@ -13,8 +13,11 @@ struct FileSystem {
 	explicit FileSystem(const char *rootDir);
 	~FileSystem();
 
-	// The caller owns the result and gives it back with closeFile.
-	File *openFile(const char *path, bool errorIfNotFound = true);
+	// The caller owns the result and gives it back with closeFile. A missing
+	// file's report is followed by the asker's words, when given, which say
+	// who named the file ("the animation '..\mov\hero.mov' names 'hero.spr'
+	// as its sprite set"), and by where the lookup looked for it.
+	File *openFile(const char *path, bool errorIfNotFound = true, const char *asker = 0);
 	void closeFile(File *f);
 	bool existFile(const char *path);
 
@@ -27,8 +30,8 @@ struct FileHolder {
 	FileSystem &_fs;
 	File *_fp;
 
-	FileHolder(FileSystem &fs, const char *path)
-		: _fs(fs), _fp(fs.openFile(path, true)) {
+	FileHolder(FileSystem &fs, const char *path, const char *asker = 0)
+		: _fs(fs), _fp(fs.openFile(path, true, asker)) {
 	}
 	~FileHolder() {
 		_fs.closeFile(_fp);

@@ -31,9 +31,9 @@ void Game::deallocateTables() {
 	memset(&_bitmapBuffer3, 0, sizeof(_bitmapBuffer3));
 }
 
-uint8 *Game::loadFile(const char *fileName, uint8 *dst, uint32 *dstSize) {
+uint8 *Game::loadFile(const char *fileName, uint8 *dst, uint32 *dstSize, const char *asker) {
 	debug(DBG_RES, "Game::loadFile('%s')", fileName);
-	FileHolder fp(_fs, fileName);
+	FileHolder fp(_fs, fileName, asker);
 	if (!fp.isOpen()) {
 		// Reported by the lookup; every caller needs the file's contents.
 		throw CheckFailure{ "Unable to open file" };

@@ -63,7 +63,7 @@ void Game::loadGameOverOverlay() {
 	uint32 size = 0;
 	uint8 *data = 0;
 	try {
-		data = loadFile(kOverlayFileName, 0, &size);
+		data = loadFile(kOverlayFileName, 0, &size, "the engine shows it as the banner of a lost game in the full version (the common files' overlay, qxkit common)");
 	} catch (const CheckFailure &) {
 		// Reported by loadFile. A missing file only leaves the picture out;
 		// a block that could not be allocated ends the game.
@@ -85,7 +85,7 @@ void Game::loadGameOverOverlay() {
 
 void Game::loadBagPicture() {
 	try {
-		loadWGP(kBagPictureFileName);
+		loadWGP(kBagPictureFileName, "the engine draws the bag panel on it (the common files' picture, qxkit common)");
 	} catch (const CheckFailure &) {
 		// Reported by the loader; without its picture the bag does not open.
 		return;
@@ -105,7 +105,7 @@ void Game::loadBagPicture() {
 void Game::loadStatusImages() {
 	uint32 fileSize = kTempDecodeBufferSize;
 	try {
-		loadFile(kStatusImagesFileName, _tempDecodeBuffer, &fileSize);
+		loadFile(kStatusImagesFileName, _tempDecodeBuffer, &fileSize, "the engine draws the bag and status images from it (the common files' groups, qxkit common)");
 	} catch (const CheckFailure &) {
 		// Missing, or larger than the decode buffer: reported by loadFile.
 		return;

@@ -64,17 +64,52 @@ static void dataFault(const char *fmt, ...) {
 	throw CheckFailure{ "Unable to open file" };
 }
 
-// A wrong signature is only reported: the file is read on as if it were right.
-static void readSignature(File *f, uint16 expected, const char *kind) {
+namespace {
+
+// Marks every report made while the rest of a file with a wrong signature is
+// read: it most likely follows from that one, which was reported first.
+class AfterWrongSignature : public ReportPlace {
+public:
+	explicit AfterWrongSignature(const char *fileName) : _fileName(fileName), _outer(currentReportPlace()) {}
+
+	void describe(char *buf, int size) const override {
+		describeWithReason("", buf, size);
+	}
+
+	void describeWithReason(const char *reason, char *buf, int size) const override {
+		char marked[512];
+		snprintf(marked, sizeof(marked), "%s%sthis may only follow from the wrong beginning of '%s' reported above", reason, reason[0] ? "; " : "",
+			_fileName);
+		if (_outer) {
+			_outer->describeWithReason(marked, buf, size);
+		} else {
+			snprintf(buf, size, "%s", marked);
+		}
+	}
+
+private:
+	const char *_fileName;
+	const ReportPlace *_outer;
+};
+
+} // namespace
+
+// A wrong signature is only reported: the file is read on as if it were
+// right. Returns whether it was right.
+static bool readSignature(File *f, uint16 expected, const char *kind, const char *fileName, const char *maker) {
 	const uint16 signature = f->readUint16LE();
 	if (signature != expected) {
+		reportReason("'%s' begins with the bytes %02X %02X, not \"%c%c\": it is no %s file (%s makes one), and what is read from it is "
+			"most likely wrong", fileName, signature & 0xFF, signature >> 8, expected & 0xFF, expected >> 8, kind, maker);
 		error("Invalid %s format %X", kind, signature);
+		return false;
 	}
+	return true;
 }
 
-void Game::loadWGP(const char *fileName) {
+void Game::loadWGP(const char *fileName, const char *asker) {
 	debug(DBG_RES, "Game::loadWGP('%s')", fileName);
-	FileHolder fp(_fs, fileName);
+	FileHolder fp(_fs, fileName, asker);
 	if (!fp.isOpen()) {
 		missingFile();
 	}
@@ -121,6 +156,8 @@ void Game::loadWGP(const char *fileName) {
 		pixelBytes = decodedSize - kOffsetBitmapBits;
 	} else {
 		// The buffers may hold a part of anything: nothing is copied or described.
+		reportReason("'%s' begins with the bytes %02X %02X: a picture begins with \"WP\" (qxkit wgp) or \"BM\" (qxkit bmp), both made "
+			"from an indexed-colour PNG file", fileName, signature & 0xFF, signature >> 8);
 		dataFault("Invalid wgp format %X", signature);
 	}
 	const uint32 w = READ_LE_UINT32(_bitmapBuffer0 + kOffsetBitmapInfo + 4);
@@ -213,13 +250,14 @@ static void loadSpriteFrame(Game *g, File *f, const char *fileName) {
 	++g->_sceneObjectFramesCount;
 }
 
-void Game::loadSPR(const char *fileName, SceneAnimation *sa) {
+void Game::loadSPR(const char *fileName, SceneAnimation *sa, const char *asker) {
 	debug(DBG_RES, "Game::loadSPR('%s')", fileName);
-	FileHolder fp(_fs, fileName);
+	FileHolder fp(_fs, fileName, asker);
 	if (!fp.isOpen()) {
 		missingFile();
 	}
-	readSignature(fp._fp, kSprSignature, "spr");
+	const AfterWrongSignature followOn(fileName);
+	const ReportPlaceScope followOnScope(readSignature(fp._fp, kSprSignature, "spr", fileName, "qxkit spr") ? currentReportPlace() : &followOn);
 	SceneTablesCheckpoint checkpoint(this, 0);
 	sa->motionsCount = 0;
 	sa->firstMotionIndex = _sceneObjectMotionsCount;
@@ -270,13 +308,20 @@ static void readCountedString(File *f, char *dst, uint32 dstSize, const char *fi
 }
 
 // Box set k of the file is group k - 1 of the scene.
-static void readMovBoxes(Game *g, File *f) {
+static void readMovBoxes(Game *g, File *f, const char *fileName) {
+	const int perGroup = (int)(sizeof(g->_boxesTable[0]) / sizeof(g->_boxesTable[0][0]));
 	while (true) {
 		const int group = f->readUint16LE() - 1;
 		if (group < 0) {
 			break;
 		}
 		const int index = (group < Game::NUM_BOXES) ? g->_boxesCountTable[group] : 0;
+		if (group >= Game::NUM_BOXES) {
+			reportReason("%s: box set %d is none of the scene's: an animation's box sets are 1 to %d", fileName, group + 1, (int)Game::NUM_BOXES);
+		} else if (index >= perGroup) {
+			reportReason("%s: box set %d already holds %d boxes of the scene's animations listed so far: a set holds at most %d", fileName, group + 1,
+				index, perGroup);
+		}
 		Box *b = &g->derefBox(group, index);
 		b->state = f->readByte();
 		b->x1 = (int16)f->readUint16LE();
@@ -337,7 +382,8 @@ static void readMovObjectTags(File *f, SceneObject *so, const char *fileName) {
 		case kMovTagVar: {
 				const int var = f->readUint16LE();
 				const int16 value = (int16)f->readUint16LE();
-				CHECK(var >= 0 && var < 10);
+				CHECK_WHY(var >= 0 && var < 10, "%s: object '%s' sets its variable %d: an object's variables are 0 to 9 (the animation's var INDEX VALUE, "
+					"the scene file's Memory [1] to [10])", fileName, so->name, var);
 				so->varsTable[var] = value;
 			}
 			break;
@@ -405,16 +451,17 @@ static void readMovScript(File *f, SceneAnimation *sa, const char *fileName) {
 	dumpObjectScript(sa, fileName);
 }
 
-void Game::loadMOV(const char *fileName) {
+void Game::loadMOV(const char *fileName, const char *asker) {
 	debug(DBG_RES, "Game::loadMOV('%s')", fileName);
 	if (strlen(fileName) >= sizeof(_animationsTable[0].name)) {
 		dataFault("Animation name '%s' is too long", fileName);
 	}
-	FileHolder fp(_fs, fileName);
+	FileHolder fp(_fs, fileName, asker);
 	if (!fp.isOpen()) {
 		missingFile();
 	}
-	readSignature(fp._fp, kMovSignature, "mov");
+	const AfterWrongSignature followOn(fileName);
+	const ReportPlaceScope followOnScope(readSignature(fp._fp, kMovSignature, "mov", fileName, "qxkit mov") ? currentReportPlace() : &followOn);
 	CHECK_WHY(_animationsCount < NUM_SCENE_ANIMATIONS, "%s: a scene lists at most %d animations", fileName, (int)NUM_SCENE_ANIMATIONS);
 	char sprName[kMovStringSize];
 	char wgpName[kMovStringSize];
@@ -448,7 +495,7 @@ void Game::loadMOV(const char *fileName) {
 			readMovSounds(this, fp._fp, sa, fileName);
 			break;
 		case kMovSectionBoxes:
-			readMovBoxes(this, fp._fp);
+			readMovBoxes(this, fp._fp, fileName);
 			break;
 		case kMovSectionObject:
 			readMovObject(this, fp._fp, sa, fileName);
@@ -476,7 +523,10 @@ void Game::loadMOV(const char *fileName) {
 	}
 	memcpy(sprPath, fileName, dirLen);
 	strcpy(sprPath + dirLen, sprName);
-	loadSPR(sprPath, sa);
+	char sprAsker[2 * kMovStringSize + 80];
+	snprintf(sprAsker, sizeof(sprAsker), "the animation '%s' names '%s' as its sprite set, which is read from the animation's own directory",
+		fileName, sprName);
+	loadSPR(sprPath, sa, sprAsker);
 	strcpy(sa->name, fileName);
 	stringToLowerCase(sa->name);
 	++_animationsCount;

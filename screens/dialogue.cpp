@@ -140,6 +140,8 @@ int layoutDialogueText(const uint8 *text, int limit, int *breaks) {
 	return findTextBreaks(text, limit, breaks);
 }
 
+static void saySpeech(Game &g, int line);
+
 void Game::setupDialog(const char *dialogId) {
 	debug(DBG_DIALOGUE, "Game::setupDialog('%s')", dialogId);
 	_dialogueSpriteIndex = (dialogId[0] == 'J' || dialogId[0] == 'j') ? kPortraitLeft : kPortraitRight;
@@ -161,9 +163,56 @@ void Game::setupDialog(const char *dialogId) {
 	}
 	// A single line is said without waiting for the player.
 	if (_dialogueChoiceCounter == 1) {
-		win16_sndPlaySound(kSpeechPlay, _dialogueChoiceSpeechSoundFile[0]);
+		saySpeech(*this, 0);
 		_dialogueChoiceSelected = 1;
 	}
+}
+
+// Who named a file the dialogue loads, for the line after its report when it
+// is missing: the request's texts lie in the script block of the animation
+// whose script asked for the dialogue.
+void describeDialogueAsker(const Game &g, const char *what, char *buf, size_t size) {
+	const uintptr_t id = (uintptr_t)g._scriptDialogId;
+	const char *animation = 0;
+	for (int i = 0; i < g._animationsCount && !animation; ++i) {
+		const SceneAnimation &sa = g._animationsTable[i];
+		const uintptr_t start = (uintptr_t)sa.scriptData;
+		if (sa.scriptData && id >= start && id < start + sa.scriptSize) {
+			animation = sa.name;
+		}
+	}
+	if (animation) {
+		snprintf(buf, size, "the dialogue '%s' that a script of '%.*s' starts names it as %s", g._scriptDialogId ? g._scriptDialogId : "",
+			(int)sizeof(g._animationsTable[0].name), animation, what);
+	} else {
+		snprintf(buf, size, "the dialogue '%s' names it as %s", g._scriptDialogId ? g._scriptDialogId : "", what);
+	}
+}
+
+namespace {
+
+// A place told in words before the report: who asked for what follows.
+class AskerPlace : public ReportPlace {
+public:
+	explicit AskerPlace(const char *text) : _text(text) {}
+	void describe(char *buf, int size) const override { snprintf(buf, size, "%s", _text); }
+
+private:
+	const char *_text;
+};
+
+} // namespace
+
+// Says line `line` (from 0) of the current step; a sound that cannot be
+// played is followed by the dialogue that names it.
+static void saySpeech(Game &g, int line) {
+	char what[64];
+	snprintf(what, sizeof(what), "the speech of line %d of a step of its file", line + 1);
+	char asker[256];
+	describeDialogueAsker(g, what, asker, sizeof(asker));
+	const AskerPlace place(asker);
+	const ReportPlaceScope placeScope(&place);
+	g.win16_sndPlaySound(kSpeechPlay, g._dialogueChoiceSpeechSoundFile[line]);
 }
 
 void Game::loadDialogueSprite(int spr) {
@@ -172,7 +221,13 @@ void Game::loadDialogueSprite(int spr) {
 	const char *fileName = (spr == kPortraitLeft) ? _scriptDialogSprite1 : (spr == kPortraitRight) ? _scriptDialogSprite2 : kClosingAnimationFile;
 	_dialogueSpriteFrameCountTable[spr] = 0;
 	_dialogueSpriteCurrentFrameTable[spr] = 0;
-	FileHolder fp(_fs, fileName);
+	char asker[256];
+	if (spr == kClosingAnimation) {
+		snprintf(asker, sizeof(asker), "every dialogue loads it when it starts, as the closing animation of an End 100 (dialogue/kiss.spr.txt)");
+	} else {
+		describeDialogueAsker(*this, spr == kPortraitLeft ? "the first speaker's portrait" : "the second speaker's portrait", asker, sizeof(asker));
+	}
+	FileHolder fp(_fs, fileName, asker);
 	if (!fp.isOpen()) {
 		return;
 	}
@@ -243,6 +298,10 @@ void Game::redrawDialogueSprite(int num) {
 	uint8 *frameImage = _tempDecodeBuffer;
 	const bool frameExpanded = _dialogueFrameSpriteDataSize > kPackedImagePrefixSize &&
 		expandDialogueImage(_dialogueFrameSpriteData + kPackedImagePrefixSize, _dialogueFrameSpriteDataSize - kPackedImagePrefixSize, frameImage, kFrameImageCapacity);
+	if (!frameExpanded) {
+		reportReason("'%s' does not unpack into the %d bytes the dialogue screen keeps for the portrait frame: a frame of W x H pixels takes "
+			"W x H + 4 bytes (at most 158 x 158 for a square one), or the file is damaged", kFrameSpriteFile, (int)kFrameImageCapacity);
+	}
 	checkCondition(frameExpanded, "The expanded frame image must fit in the first 25000 bytes of _tempDecodeBuffer");
 	const int wf = imageWidth(frameImage);
 	const int hf = imageHeight(frameImage);
@@ -273,6 +332,12 @@ void Game::redrawDialogueSprite(int num) {
 	if (frame >= 0 && frame < count && _dialogueSpriteDataTable[num][frame]) {
 		uint8 *portrait = _tempDecodeBuffer + kPortraitOffset;
 		const bool portraitExpanded = expandDialogueImage(_dialogueSpriteDataTable[num][frame], _dialogueSpriteDataSizeTable[num][frame], portrait, kPortraitCapacity);
+		if (!portraitExpanded) {
+			const char *fileName = (num == kPortraitLeft) ? _scriptDialogSprite1 : (num == kPortraitRight) ? _scriptDialogSprite2 : kClosingAnimationFile;
+			reportReason("frame %d of '%s' does not unpack into the %d bytes the dialogue screen keeps for a portrait: a frame of W x H pixels "
+				"takes W x H + 4 bytes (at most 201 x 201 for a square one), or the file is damaged", frame + 1, fileName ? fileName : "",
+				(int)kPortraitCapacity);
+		}
 		checkCondition(portraitExpanded, "An expanded portrait frame must fit in the 40535 bytes from offset 25000 of _tempDecodeBuffer");
 		const int ws = imageWidth(portrait);
 		const int hs = imageHeight(portrait);
@@ -400,7 +465,8 @@ void Game::runDialogue() {
 	checkCondition(_scriptDialogId && _scriptDialogFileName && _scriptDialogSprite1 && _scriptDialogSprite2, "A dialogue request names its step, its file and both speakers");
 	CHECK(_tempDecodeBuffer && _bitmapBuffer0 && _bitmapBuffer1.bits && _bitmapBuffer3.bits);
 	freeDialogueSprites();
-	_dialogueFrameSpriteData = loadFile(kFrameSpriteFile, 0, &_dialogueFrameSpriteDataSize);
+	_dialogueFrameSpriteData = loadFile(kFrameSpriteFile, 0, &_dialogueFrameSpriteDataSize,
+		"every dialogue loads it when it starts, as the frame around the speaker's portrait (dialogue/frame.png)");
 	for (int i = 0; i < kDialogueSpriteCount; ++i) {
 		loadDialogueSprite(i);
 	}
@@ -410,8 +476,11 @@ void Game::runDialogue() {
 	pi.escape = false;
 	pi.enter = false;
 	if (_dialogueChoiceCounter == 0) {
-		// Nothing to say or choose: like a step without choices reached by a "Goto".
-		warning("Dialogue '%s' has no step '%s'", _scriptDialogFileName, _scriptDialogId);
+		// Nothing to say or choose: like a step without choices reached by a
+		// "Goto". A file that could not be read has been reported already.
+		if (_loadDialogueDataState == 2) {
+			warning("Dialogue '%s' has no step '%s'", _scriptDialogFileName, _scriptDialogId);
+		}
 		return;
 	}
 	bool over = false;
@@ -431,7 +500,7 @@ void Game::runDialogue() {
 		if (pi.enter) {
 			pi.enter = false;
 			if (_dialogueChoiceCounter >= 2 && !_dialogueChoiceSelected) {
-				win16_sndPlaySound(kSpeechPlay, _dialogueChoiceSpeechSoundFile[_dialogueSpeechIndex]);
+				saySpeech(*this, _dialogueSpeechIndex);
 				_dialogueChoiceSelected = 1;
 			} else {
 				// Lets a speech being said end at once.

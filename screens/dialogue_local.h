@@ -2,7 +2,10 @@
 #ifndef QX_DIALOGUE_LOCAL_H
 #define QX_DIALOGUE_LOCAL_H
 
+#include <cstddef>
 #include "startup/intern.h"
+
+class Game;
 
 enum {
 	// A glyph is 16 font pixels high and every font pixel a 2 x 2 block.
@@ -19,6 +22,11 @@ static const uint32 _unselectedDialogueChoiceColor = 7194362;
 // its size bytes, expands within capacity and holds every pixel its image
 // header announces.
 bool expandDialogueImage(const uint8 *stream, uint32 size, uint8 *dst, uint32 capacity);
+
+// Words for the report of a missing file the current dialogue request names:
+// "the dialogue 'jhi' that a script of '..\\mov\\hero.mov' starts names it as
+// WHAT", the animation being the one whose script block holds the request.
+void describeDialogueAsker(const Game &g, const char *what, char *buf, size_t size);
 
 // The width in picture pixels of a text drawn with drawChar, and the text
 // drawn from (x, y) on; glyphs outside the picture are left out.

@@ -1,9 +1,11 @@
 // Dialogue files: a text of entries "id keyword nextId speechSoundFile -> text",
 // cut in place into the entry table. Every string of the table points into
 // _dialogueDescriptionBuffer and dies with it.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "engine/game.h"
+#include "screens/dialogue_local.h"
 #include "startup/str.h"
 #include "startup/text_place.h"
 
@@ -112,7 +114,9 @@ void Game::loadDialogueData(const char *filename) {
 	}
 	_dialogueChoiceSize = 0;
 	_dialogueChoiceCounter = 0;
-	FileHolder fp(_fs, filename);
+	char asker[256];
+	describeDialogueAsker(*this, "its file", asker, sizeof(asker));
+	FileHolder fp(_fs, filename, asker);
 	if (!fp.isOpen()) {
 		return;
 	}

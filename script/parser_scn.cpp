@@ -454,6 +454,13 @@ void Game::parse_BoxDescription(char **s, int token) {
 	}
 	const int group = fromOneBased(getToken_Int());
 	const int index = (group >= 0 && group < NUM_BOXES) ? _boxesCountTable[group] : 0;
+	const int perGroup = (int)(sizeof(_boxesTable[0]) / sizeof(_boxesTable[0][0]));
+	if (group < 0 || group >= NUM_BOXES) {
+		reportReason("box group %d is none of the scene's: a scene file's box groups are 1 to %d", group + 1, (int)NUM_BOXES);
+	} else if (index >= perGroup) {
+		reportReason("box group %d already holds %d boxes (its animations' box lines count too): a group holds at most %d", group + 1, index,
+			perGroup);
+	}
 	Box *b = &derefBox(group, index);
 	const int mode = getNextToken(s);
 	switch (mode) {
@@ -611,9 +618,9 @@ void Game::parse_Object(char **s, int token, int anim) {
 	}
 }
 
-void Game::parseSCN(const char *fileName) {
+void Game::parseSCN(const char *fileName, const char *asker) {
 	debug(DBG_GAME, "Game::parseSCN()");
-	FileHolder fp(_fs, fileName);
+	FileHolder fp(_fs, fileName, asker);
 	if (!fp.isOpen()) {
 		// Reported by the lookup; a scene cannot be built without its description.
 		throw CheckFailure{ "Unable to open scene description" };

@@ -12,4 +12,7 @@
 // The motion's entry in the scene's table, counted from 1, and the table's size.
 #define MOTION_REASON "a motion number reaches past the scene's sprite sets (entry %d of their %d motions in all): an object's motions count from 1 within its own sprite set"
 
+// The frame's entry in the scene's table, counted from 1, and the table's size.
+#define FRAME_REASON "a frame number reaches past the scene's sprite sets (entry %d of their %d frames in all): an object's frames count from 1 within their motion"
+
 #endif // QX_SCRIPT_REASONS_H

@@ -38,6 +38,14 @@ void reportReason(const char *msg, ...) {
 	va_end(va);
 }
 
+bool reportReasonPending() {
+	return t_reportReason[0] != 0;
+}
+
+const ReportPlace *currentReportPlace() {
+	return t_reportPlace;
+}
+
 ReportPlaceScope::ReportPlaceScope(const ReportPlace *place) : _previous(t_reportPlace) {
 	t_reportPlace = place;
 }

@@ -51,6 +51,12 @@ public:
 // (a line of their own when no place is installed) and are used once. A
 // check text stays the report's first line; this is the line after it.
 void reportReason(const char *msg, ...) __attribute__((format(printf, 1, 2)));
+// Whether words are waiting for this thread's next report: a check that has
+// general words of its own keeps a caller's more particular ones.
+bool reportReasonPending();
+
+// The place installed on this thread, or null.
+const ReportPlace *currentReportPlace();
 
 // Installs a place for the scope's lifetime; the one before it comes back
 // afterwards. Places belong to the thread that installs them.

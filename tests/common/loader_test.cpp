@@ -237,13 +237,17 @@ void announceChainSize(CommonRig &rig) {
 
 const Fault kFaults[] = {
 	{ "no corvane.ovr", [](CommonRig &rig) { std::filesystem::remove(rig.path("..\\corvane.ovr")); },
-		"ERROR: Unable to open '..\\corvane.ovr'!\n", false, true, true },
+		"ERROR: Unable to open '..\\corvane.ovr'!\n"
+		"the engine shows it as the banner of a lost game in the full version (the common files' overlay, qxkit common); it is looked for as 'corvane.ovr' in the data directory, letter case aside\n", false, true, true },
 	{ "no corvane.wgp", [](CommonRig &rig) { std::filesystem::remove(rig.path("..\\corvane.wgp")); },
-		"ERROR: Unable to open '..\\corvane.wgp'!\n", true, false, true },
+		"ERROR: Unable to open '..\\corvane.wgp'!\n"
+		"the engine draws the bag panel on it (the common files' picture, qxkit common); it is looked for as 'corvane.wgp' in the data directory, letter case aside\n", true, false, true },
 	{ "no corvane.spr", [](CommonRig &rig) { std::filesystem::remove(rig.path("..\\corvane.spr")); },
-		"ERROR: Unable to open '..\\corvane.spr'!\n", true, true, false },
+		"ERROR: Unable to open '..\\corvane.spr'!\n"
+		"the engine draws the bag and status images from it (the common files' groups, qxkit common); it is looked for as 'corvane.spr' in the data directory, letter case aside\n", true, true, false },
 	{ "a bag picture that is no picture", [](CommonRig &rig) { rig.writeFile("..\\corvane.wgp", { 'X', 'X', 0, 0 }); },
-		"ERROR: Invalid wgp format 5858!\n", true, false, true },
+		"ERROR: Invalid wgp format 5858!\n'..\\corvane.wgp' begins with the bytes 58 58: a picture begins with \"WP\" (qxkit wgp) or \"BM\" "
+		"(qxkit bmp), both made from an indexed-colour PNG file\n", true, false, true },
 	{ "an overlay of two bytes", [](CommonRig &rig) { rig.writeFile("..\\corvane.ovr", { 0, 0 }); },
 		"ERROR: The image of the game-over overlay is shorter than its stream header announces!\n", false, true, true },
 	{ "an overlay too large to draw", [](CommonRig &rig) { rig.writeFile("..\\corvane.ovr", kit::writePackedImage(kit::solidImage(300, 300, 5))); },

@@ -83,7 +83,13 @@ TEST(CommonImagesInTheMainLoop, AGameWithoutThemPlaysOnAfterReportingThem) {
 	CommonRig rig;
 	std::string err;
 	const Seen seen = play(rig, &err);
-	EXPECT_EQ(err, "ERROR: Unable to open '..\\corvane.ovr'!\nERROR: Unable to open '..\\corvane.wgp'!\nERROR: Unable to open '..\\corvane.spr'!\n");
+	// Each followed by what the engine wants the file for.
+	EXPECT_EQ(err, "ERROR: Unable to open '..\\corvane.ovr'!\n"
+		"the engine shows it as the banner of a lost game in the full version (the common files' overlay, qxkit common); it is looked for as 'corvane.ovr' in the data directory, letter case aside\n"
+		"ERROR: Unable to open '..\\corvane.wgp'!\n"
+		"the engine draws the bag panel on it (the common files' picture, qxkit common); it is looked for as 'corvane.wgp' in the data directory, letter case aside\n"
+		"ERROR: Unable to open '..\\corvane.spr'!\n"
+		"the engine draws the bag and status images from it (the common files' groups, qxkit common); it is looked for as 'corvane.spr' in the data directory, letter case aside\n");
 	EXPECT_EQ(rig.stub.updateCount(), 3);
 	EXPECT_FALSE(seen.chain);
 	EXPECT_FALSE(seen.picture);

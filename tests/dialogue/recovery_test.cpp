@@ -103,7 +103,10 @@ std::vector<FaultCase> faultCases() {
 			"substringCount < 8", false },
 		{ "the request names no speaker", nullptr, [](Game &g) { g._scriptDialogSprite1 = nullptr; },
 			"A dialogue request names its step, its file and both speakers", false },
-		{ "the file is missing", [](Recovery &t) { t.remove(t.dialogFile); }, nullptr, "WARNING: Dialogue '..\\dlg\\talk.dlg' has no step 'intro'!", false },
+		// Told as a missing file, with who named it, and not as a missing step too.
+		{ "the file is missing", [](Recovery &t) { t.remove(t.dialogFile); }, nullptr,
+			"ERROR: Unable to open '..\\dlg\\talk.dlg'!\nthe dialogue 'intro' names it as its file; it is looked for as 'dlg/talk.dlg' in the data "
+			"directory, letter case aside\n", false },
 		{ "the first step has no entries", [](Recovery &t) { t.dialogId = "elsewhere"; }, nullptr,
 			"WARNING: Dialogue '..\\dlg\\talk.dlg' has no step 'elsewhere'!", false },
 		{ "a portrait is missing", [](Recovery &t) { t.remove(t.sprite2); }, nullptr, "right.spr", true },

@@ -193,6 +193,8 @@ TEST(MovProblems, NamesAndIndexesBeyondTheEnginesTablesAreListed) {
 		{ "sound name of 40 characters", [](kit::Animation &a) { a.sounds[0] = std::string(40, 's'); }, "sound name" },
 		{ "picture name of 128 characters", [](kit::Animation &a) { a.wgpName = std::string(128, 'w'); }, "picture name" },
 		{ "box set 21", [](kit::Animation &a) { a.boxes[0].set = 21; }, "box set 21" },
+		{ "ten boxes of one set", [](kit::Animation &a) { a.boxes.assign(10, a.boxes[0]); }, nullptr },
+		{ "eleven boxes of one set", [](kit::Animation &a) { a.boxes.assign(11, a.boxes[0]); }, "has more than 10 boxes" },
 		{ "variable index 10", [](kit::Animation &a) { a.objects[0].vars[0].index = 10; }, "variable index 10" },
 		{ "script of 32768 bytes", [](kit::Animation &a) { a.script.assign(32768, 0); }, "32767" },
 	};

@@ -1,5 +1,6 @@
 // qxkit check: a game loaded by the engine, and every mistake reported with its place.
 #include <fstream>
+#include <sys/wait.h>
 #include <functional>
 #include <map>
 #include <gtest/gtest.h>
@@ -122,6 +123,35 @@ kit::Picture picture101() {
 	return pic;
 }
 
+// Sets the NEXT of the first frame of a built sprite set, which the kit
+// itself never writes outside its motion.
+void patchFirstSuccessor(const std::string &path, int16_t next) {
+	Bytes b = kit::readFileBytes(path);
+	ASSERT_GT(b.size(), 8u);
+	const size_t at = 6 + le16(b, 4);
+	ASSERT_LT(at + 1, b.size());
+	b[at] = (uint8_t)(next & 0xFF);
+	b[at + 1] = (uint8_t)((uint16_t)next >> 8);
+	ASSERT_TRUE(kit::saveBytes(path, b));
+}
+
+// Builds the game in data's folder again with a portrait frame of 200 x 160
+// pixels, which does not fit the room the dialogue screen keeps for it.
+void rebuildWithBigPortraitFrame(const std::string &data) {
+	kit::Picture frame = picture101();
+	frame.w = 200;
+	frame.h = 160;
+	frame.pixels.assign(200 * 160, 5);
+	kit::writePng(data + "/../src/dialogue/frame.png", frame);
+	const RunResult r = runQxkit("build src data music", data + "/..");
+	EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// The game's PNG picture in place of a data file.
+void copyPngOver(const std::string &data, const std::string &name) {
+	ASSERT_TRUE(kit::saveBytes(data + "/" + name, kit::readFileBytes(data + "/../src/pictures/room.png")));
+}
+
 struct CheckResult {
 	int status;
 	std::string err;
@@ -180,6 +210,29 @@ struct Mistake {
 	std::vector<std::string> absent = {};
 };
 
+// The game without fault, with one edit made to its sources.
+Sources editedTinyGame(const std::function<void(Sources &)> &edit) {
+	Sources sources = tinyGame();
+	if (edit) {
+		edit(sources);
+	}
+	return sources;
+}
+
+// Every report in this order (the message, then its place), and none of the
+// texts that would only follow from one of them.
+void expectReports(const std::string &err, const std::vector<std::string> &reports, const std::vector<std::string> &absent) {
+	size_t from = 0;
+	for (const std::string &report : reports) {
+		const size_t at = err.find(report, from);
+		EXPECT_NE(at, std::string::npos) << "missing, or out of order:\n" << report << "\nin:\n" << err;
+		from = at == std::string::npos ? from : at + report.size();
+	}
+	for (const std::string &text : absent) {
+		EXPECT_FALSE(contains(err, text)) << "a follow-on report:\n" << err;
+	}
+}
+
 void replace(Sources &s, const std::string &file, const std::string &from, const std::string &to) {
 	const size_t at = s[file].find(from);
 	ASSERT_NE(at, std::string::npos) << from;
@@ -233,6 +286,14 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 		{ "a motion the script's own sprite set does not have",
 			[](Sources &s) { replace(s, "animations/hero.qxs", "do x self += 4", "do set_motion self 3"); }, nullptr, "",
 			{ "ERROR: motion 3 of a sprite set of 1 motions!\n..\\mov\\hero.mov: script, byte 0x" } },
+		{ "motions and frames a script asks of its own sprite set and of a named object's",
+			[](Sources &s) {
+				replace(s, "animations/hero.qxs", "do x self += 4", "do set_start_motion_frame self 1 9\n    do set_motion_dxdy \"HERO\" 4 0 0\n"
+					"    do set_motion_frame_dx \"HERO\" 1 2 0 _");
+			}, nullptr, "--source src",
+			{ "ERROR: frame 9 of motion 1, which has 2 frames!\nsrc/animations/hero.qxs:4\n",
+				"ERROR: motion 4 of a sprite set of 1 motions!\nsrc/animations/hero.qxs:5\n" },
+			{ "hero.qxs:6" } },
 		{ "a sound the animation does not have",
 			[](Sources &s) { replace(s, "animations/hero.qxs", "play_sound 1 5", "play_sound 2 5"); }, nullptr, "",
 			{ "ERROR: Sound 2 of an animation of 1 sounds!\n..\\mov\\hero.mov: script, byte 0x" } },
@@ -360,6 +421,63 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 				}
 			}, nullptr, "",
 			{ "ERROR: _dialogueChoiceSize < NUM_DIALOG_ENTRIES!\n..\\dlg\\talk.dlg:41: a dialogue file holds at most 40 entries\n" } },
+		{ "a box group past the scene's, and one group of too many boxes",
+			[](Sources &s) {
+				replace(s, "scenes/_01.SCN", "1 Enable (630,0) (639,479)", "25 Enable (630,0) (639,479)");
+				s["scenes/_02.SCN"] = s["scenes/_01.SCN"];
+				replace(s, "scenes/_02.SCN", "SceneNumber 1", "SceneNumber 2");
+				std::string boxes;
+				for (int i = 0; i < 11; ++i) {
+					boxes += "2 Enable (1,1) (2,2)\n";
+				}
+				replace(s, "scenes/_02.SCN", "25 Enable (630,0) (639,479)\n", boxes);
+			}, nullptr, "",
+			{ "ERROR: i >= 0 && i < NUM_BOXES && j >= 0 && j < 10!\n_01.SCN:10: box group 25 is none of the scene's: a scene file's box groups "
+			  "are 1 to 20\n",
+				"ERROR: i >= 0 && i < NUM_BOXES && j >= 0 && j < 10!\n_02.SCN:20: box group 2 already holds 10 boxes (its animations' box lines "
+				"count too): a group holds at most 10\n" } },
+		{ "two animations whose box sets hold too many boxes together",
+			[](Sources &s) {
+				std::string boxes;
+				for (int i = 0; i < 5; ++i) {
+					replace(s, "animations/hero.mov.txt", "sound ", "box 3 1 0 0 10 10\nsound ");
+					boxes += "box 3 1 0 0 10 10\n";
+				}
+				s["animations/cat.spr.txt"] = s["animations/hero.spr.txt"];
+				s["animations/cat.mov.txt"] = "spr cat.spr\nwgp ..\\wgp\\room.wgp\n" + boxes + "box 3 1 0 0 10 10\nobject CAT\n\tmode 1\nend\n";
+				replace(s, "scenes/_01.SCN", "..\\mov\\hero.mov\n", "..\\mov\\hero.mov\n..\\mov\\cat.mov\n");
+			}, nullptr, "",
+			{ "ERROR: i >= 0 && i < NUM_BOXES && j >= 0 && j < 10!\n_01.SCN:5: ..\\mov\\cat.mov: box set 3 already holds 10 boxes of the scene's "
+			  "animations listed so far: a set holds at most 10\n" } },
+		{ "an object variable past the object's, written as a raw tag",
+			[](Sources &s) { replace(s, "animations/hero.mov.txt", "\tframe 1\n", "\tframe 1\n\ttag 6000 12 3\n"); }, nullptr, "",
+			{ "ERROR: var >= 0 && var < 10!\n_01.SCN:4: ..\\mov\\hero.mov: object 'HERO' sets its variable 12: an object's variables are 0 to 9 "
+			  "(the animation's var INDEX VALUE, the scene file's Memory [1] to [10])\n" } },
+		{ "a box written with its corners the wrong way round",
+			[](Sources &s) { replace(s, "scenes/_01.SCN", "(630,0) (639,479)", "(639,0) (630,479)"); }, nullptr, "",
+			{ "ERROR: Box (639,0) (630,479) has its corners the wrong way round: a box's first corner is its top-left, with an x and a y at most "
+			  "those of its second, and the scripts' box tests fail on it!\n_01.SCN:10: near \"(639,0)\"\n" } },
+		{ "a frame's successor outside its motion, told once for the two scenes that load it",
+			nullptr, [](const std::string &data) { patchFirstSuccessor(data + "/mov/hero.spr", 7); }, "--source src",
+			{ "ERROR: Frame 1 is followed by frame 8 of a motion of 2 frames!\nsrc/animations/hero.spr.txt:2: motion 1 frame 1\n" },
+			{ "problems" } },
+		{ "a portrait frame and a portrait larger than the dialogue screen keeps room for",
+			[](Sources &s) { replace(s, "dialogue/face.spr.txt", "solid:8x8:5", "solid:250x250:5"); },
+			[](const std::string &data) { rebuildWithBigPortraitFrame(data); }, "",
+			{ "ERROR: Frame 1 of '..\\wgp\\face.spr' is 250 x 250 pixels, 62504 bytes unpacked: the dialogue screen keeps 40535 bytes for a portrait "
+			  "(at most 201 x 201 for a square one)!\n..\\mov\\hero.mov: script, byte 0x",
+				"ERROR: Picture '..\\wgp\\frame.spr' is 200 x 160 pixels, 32004 bytes unpacked: the dialogue screen keeps 25000 bytes for the portrait "
+				"frame (at most 158 x 158 for a square one)!\n..\\dlg\\talk.dlg: the dialogue screen's portrait frame\n" } },
+		{ "a PNG file where a picture belongs",
+			nullptr, [](const std::string &data) { copyPngOver(data, "wgp/room.wgp"); }, "",
+			{ "ERROR: Invalid wgp format 5089!\n_01.SCN:2: '..\\wgp\\room.wgp' begins with the bytes 89 50: a picture begins with \"WP\" "
+			  "(qxkit wgp) or \"BM\" (qxkit bmp), both made from an indexed-colour PNG file\n" } },
+		{ "a PNG file where a sprite set belongs, and what follows from it marked as such",
+			nullptr, [](const std::string &data) { copyPngOver(data, "mov/hero.spr"); }, "",
+			{ "ERROR: Invalid spr format 5089!\n_01.SCN:4: '..\\mov\\hero.spr' begins with the bytes 89 50, not \"S5\": it is no spr file (qxkit "
+			  "spr makes one), and what is read from it is most likely wrong\n",
+				"!\n_01.SCN:4: ..\\mov\\hero.spr: the sprite sets of a scene's animations hold at most 3000 frames together; this may only follow "
+				"from the wrong beginning of '..\\mov\\hero.spr' reported above\n" } },
 		{ "script and sprite-set mistakes, named in the sources",
 			[](Sources &s) {
 				replace(s, "animations/hero.qxs", "\"HERO\"", "\"Hero\"");
@@ -375,22 +493,142 @@ TEST(QxkitCheck, EveryMistakeIsReportedWithItsPlace) {
 	};
 	for (const Mistake &m : mistakes) {
 		SCOPED_TRACE(m.what);
-		Sources sources = tinyGame();
-		if (m.edit) {
-			m.edit(sources);
-		}
-		const CheckResult r = checkGame(sources, m.damage, m.options);
+		const CheckResult r = checkGame(editedTinyGame(m.edit), m.damage, m.options);
 		EXPECT_EQ(r.status, 1);
-		size_t from = 0;
-		for (const std::string &report : m.reports) {
-			const size_t at = r.err.find(report, from);
-			EXPECT_NE(at, std::string::npos) << "missing, or out of order:\n" << report << "\nin:\n" << r.err;
-			from = at == std::string::npos ? from : at + report.size();
-		}
-		for (const std::string &text : m.absent) {
-			EXPECT_FALSE(contains(r.err, text)) << "a follow-on report:\n" << r.err;
-		}
+		expectReports(r.err, m.reports, m.absent);
 		EXPECT_TRUE(contains(r.err, "qxkit check: error: 'data': ")) << r.err;
+	}
+}
+
+// What the engine reports while the game is played: builds the game,
+// spoils it, and runs it in qxrun with the input given.
+CheckResult playGame(const Sources &sources, const std::function<void(const std::string &data)> &damage, const std::string &input, int ticks) {
+	TempDir dir;
+	writeGame(dir, sources);
+	const RunResult built = runQxkit("build src data music", dir.path);
+	EXPECT_EQ(built.status, 0) << built.err;
+	if (damage) {
+		damage(dir.file("data"));
+	}
+	EXPECT_TRUE(kit::saveBytes(dir.file("input.txt"), bytesOf(input)));
+	const std::string cmd = "cd '" + dir.path + "' && " + programCommand(kQxrunProgram) + " --datapath=data --musicpath=music --savepath=. "
+		"--summary=/dev/null --input=input.txt --ticks=" + std::to_string(ticks) + " 2>err.txt >/dev/null";
+	const int status = system(cmd.c_str());
+	const Bytes err = kit::readFileBytes(dir.file("err.txt"));
+	return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(err.begin(), err.end()) };
+}
+
+void removeData(const std::string &data, const char *name) {
+	ASSERT_EQ(remove((data + "/" + name).c_str()), 0) << name;
+}
+
+// The engine's checks of what an object shows and where, and the files a
+// scene, a dialogue or the engine itself asks for, each followed by the
+// line that says in words what is wrong, where, and what is allowed.
+TEST(QxrunReports, EveryMistakeThePlayedGameMeetsIsToldInWords) {
+	const std::string walk = "at 1 press right\n";
+	const std::string talk = "at 1 tap lalt\n";
+	const struct {
+		const char *what;
+		std::function<void(Sources &)> edit;
+		std::function<void(const std::string &data)> damage;
+		std::string input;
+		int status;
+		std::vector<std::string> reports;
+		std::vector<std::string> absent = {};
+	} mistakes[] = {
+		{ "a scene's Cel past its motion",
+			[](Sources &s) { replace(s, "scenes/_01.SCN", "Coord (10,400)", "Cel 1 9"); }, nullptr, walk, 1,
+			{ "ERROR: i >= 0 && i < _sceneObjectFramesCount!\n..\\mov\\hero.mov: object 'HERO' starts with frame 9 of motion 1, which has 2 "
+			  "frames: its animation's frame, the scene file's Cel or a script's set_start_motion_frame counts from 1 within the motion\n" } },
+		{ "a scene's Move past the sprite set",
+			[](Sources &s) { replace(s, "scenes/_01.SCN", "Coord (10,400)", "Move 9"); }, nullptr, walk, 1,
+			{ "ERROR: i >= 0 && i < _sceneObjectMotionsCount!\n..\\mov\\hero.mov: object 'HERO' starts with motion 9 of a sprite set of 1 "
+			  "motions: its animation's motion, the scene file's Move or Cel, or a script's set_start_motion counts from 1 within its sprite set\n" } },
+		{ "a script's start frame past its motion, met when the object comes back",
+			[](Sources &s) { replace(s, "animations/hero.qxs", "do x self += 4", "do set_start_motion_frame \"HERO\" 1 9\n    do activate self 0"); }, nullptr, walk, 1,
+			{ "ERROR: i >= 0 && i < _sceneObjectFramesCount!\n..\\mov\\hero.mov: object 'HERO' starts with frame 9 of motion 1, which has 2 "
+			  "frames" } },
+		{ "a script's frame past its motion",
+			[](Sources &s) { replace(s, "animations/hero.qxs", "do x self += 4", "do set_motion_frame \"HERO\" 1 9"); }, nullptr, walk, 0,
+			{ "ERROR: i >= 0 && i < _sceneObjectFramesCount!\n..\\mov\\hero.mov: object 'HERO' statement 0: frame 9 of motion 1 is asked for, "
+			  "and that motion has 2 frames: frames count from 1 within their motion\n" } },
+		{ "a box with its corners the wrong way round, tested by a script",
+			[](Sources &s) {
+				replace(s, "scenes/_01.SCN", "(630,0) (639,479)", "(639,0) (630,479)");
+				s["animations/hero.qxs"] += "statement edge\n    if in_box 0 self 0 0 0 0\n    do x self += 1\n";
+			}, nullptr, walk, 0,
+			{ "ERROR: box->x1 <= box->x2 && box->y1 <= box->y2!\n..\\mov\\hero.mov: object 'HERO' statement 2: box 0 of the script's group 0 "
+			  "(the scene file's group 1) runs from (639,0) to (630,479): a box's first corner is its top-left, with an x and a y at most those "
+			  "of its second\n" } },
+		{ "a frame followed by one past the sprite sets",
+			nullptr, [](const std::string &data) { patchFirstSuccessor(data + "/mov/hero.spr", 7); }, walk, 1,
+			{ "ERROR: i >= 0 && i < _sceneObjectFramesCount!\n..\\mov\\hero.mov: object 'HERO' shows motion 1 frame 1, which is followed by "
+			  "its NEXT 7 (NEXT counts a motion's frames from 0), outside its motion of 2 frames\n" } },
+		{ "a missing sprite set",
+			nullptr, [](const std::string &data) { removeData(data, "mov/hero.spr"); }, walk, 1,
+			{ "ERROR: Unable to open '..\\mov\\hero.spr'!\n_01.SCN:4: the animation '..\\mov\\hero.mov' names 'hero.spr' as its sprite set, "
+			  "which is read from the animation's own directory; it is looked for as 'mov/hero.spr' in the data directory, letter case aside\n" } },
+		{ "an exit to a scene that is missing",
+			[](Sources &s) { replace(s, "animations/hero.qxs", "do x self += 4", "do goto_scene 2"); }, [](const std::string &data) { removeData(data, "SCN/_02.SCN"); },
+			walk, 1,
+			{ "ERROR: Unable to open '_02.SCN'!\nan exit in the Scene section of '_01.SCN' names it (the script's goto_scene); it is looked for "
+			  "as 'SCN/_02.SCN' in the data directory, letter case aside\n" } },
+		{ "no ending scene for the final sequence to go on with",
+			[](Sources &s) { replace(s, "animations/hero.qxs", "do x self += 4", "do var 241 = 1"); }, nullptr, walk, 1,
+			{ "ERROR: Unable to open 'END.SCN'!\nthe game goes on with it after the final film; it is looked for as 'SCN/END.SCN' in the data "
+			  "directory, letter case aside\n" } },
+		{ "missing portraits",
+			nullptr, [](const std::string &data) { removeData(data, "wgp/face.spr"); }, talk, 0,
+			{ "ERROR: Unable to open '..\\wgp\\face.spr'!\nthe dialogue 'jhi' that a script of '..\\mov\\hero.mov' starts names it as the first "
+			  "speaker's portrait; it is looked for as 'wgp/face.spr' in the data directory, letter case aside\n",
+				"ERROR: Unable to open '..\\wgp\\face.spr'!\nthe dialogue 'jhi' that a script of '..\\mov\\hero.mov' starts names it as the second "
+				"speaker's portrait" } },
+		{ "a missing portrait frame",
+			nullptr, [](const std::string &data) { removeData(data, "wgp/frame.spr"); }, talk, 0,
+			{ "ERROR: Unable to open '..\\wgp\\frame.spr'!\nevery dialogue loads it when it starts, as the frame around the speaker's portrait "
+			  "(dialogue/frame.png); it is looked for as 'wgp/frame.spr' in the data directory, letter case aside\n" } },
+		{ "a missing closing animation",
+			nullptr, [](const std::string &data) { removeData(data, "wgp/kiss.spr"); }, talk, 0,
+			{ "ERROR: Unable to open '..\\wgp\\kiss.spr'!\nevery dialogue loads it when it starts, as the closing animation of an End 100 "
+			  "(dialogue/kiss.spr.txt); it is looked for as 'wgp/kiss.spr' in the data directory, letter case aside\n" } },
+		{ "a missing dialogue file, and not the missing step that follows from it",
+			nullptr, [](const std::string &data) { removeData(data, "dlg/talk.dlg"); }, talk, 0,
+			{ "ERROR: Unable to open '..\\dlg\\talk.dlg'!\nthe dialogue 'jhi' that a script of '..\\mov\\hero.mov' starts names it as its file; "
+			  "it is looked for as 'dlg/talk.dlg' in the data directory, letter case aside\n" },
+			{ "has no step" } },
+		{ "a missing speech sound of a dialogue line",
+			nullptr, [](const std::string &data) { removeData(data, "wav/step.wav"); }, talk, 0,
+			{ "WARNING: Unable to open wav file '..\\wav\\step.wav'!\nthe dialogue 'jhi' that a script of '..\\mov\\hero.mov' starts names it "
+			  "as the speech of line 1 of a step of its file\n" } },
+		{ "a portrait larger than the dialogue screen keeps room for",
+			[](Sources &s) { replace(s, "dialogue/face.spr.txt", "solid:8x8:5", "solid:250x250:5"); }, nullptr, talk, 0,
+			{ "ERROR: An expanded portrait frame must fit in the 40535 bytes from offset 25000 of _tempDecodeBuffer!\nframe 1 of '..\\wgp\\face.spr' "
+			  "does not unpack into the 40535 bytes the dialogue screen keeps for a portrait: a frame of W x H pixels takes W x H + 4 bytes (at "
+			  "most 201 x 201 for a square one), or the file is damaged\n" } },
+		{ "a portrait frame larger than the dialogue screen keeps room for",
+			nullptr, [](const std::string &data) { rebuildWithBigPortraitFrame(data); }, talk, 0,
+			{ "ERROR: The expanded frame image must fit in the first 25000 bytes of _tempDecodeBuffer!\n'..\\wgp\\frame.spr' does not unpack into "
+			  "the 25000 bytes the dialogue screen keeps for the portrait frame: a frame of W x H pixels takes W x H + 4 bytes (at most 158 x 158 "
+			  "for a square one), or the file is damaged\n" } },
+		{ "missing common files",
+			nullptr, [](const std::string &data) {
+				removeData(data, "corvane.ovr");
+				removeData(data, "corvane.wgp");
+				removeData(data, "corvane.spr");
+			}, walk, 0,
+			{ "ERROR: Unable to open '..\\corvane.ovr'!\nthe engine shows it as the banner of a lost game in the full version (the common files' "
+			  "overlay, qxkit common); it is looked for as 'corvane.ovr' in the data directory, letter case aside\n",
+				"ERROR: Unable to open '..\\corvane.wgp'!\nthe engine draws the bag panel on it (the common files' picture, qxkit common); "
+				"it is looked for as 'corvane.wgp' in the data directory, letter case aside\n",
+				"ERROR: Unable to open '..\\corvane.spr'!\nthe engine draws the bag and status images from it (the common files' groups, qxkit "
+				"common); it is looked for as 'corvane.spr' in the data directory, letter case aside\n" } },
+	};
+	for (const auto &m : mistakes) {
+		SCOPED_TRACE(m.what);
+		const CheckResult r = playGame(editedTinyGame(m.edit), m.damage, m.input, 6);
+		EXPECT_EQ(r.status, m.status) << r.err;
+		expectReports(r.err, m.reports, m.absent);
 	}
 }
 
@@ -422,6 +660,8 @@ TEST(QxkitMov, MotionsAndFramesTheSpriteSetLacksAreRefused) {
 			"script, byte 0x8: motion 3 of a sprite set of 2 motions" },
 		{ "the script's frame", head + "object GUY\nend\nscript\nstatement\n    do set_motion_frame self 1 3\nendscript\n",
 			"script, byte 0x8: frame 3 of motion 1, which has 2 frames" },
+		{ "the script's start frame", head + "object GUY\nend\nscript\nstatement\n    do set_start_motion_frame self 2 2\nendscript\n",
+			"script, byte 0x8: frame 2 of motion 2, which has 1 frames" },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);

@@ -71,7 +71,8 @@ TEST_F(Geometry, TranslateReadsTheInitialFrameFromTheInitialMotion) {
 		"a motion number reaches past the scene's sprite sets (entry 6 of their 1 motions in all): an object's motions count from 1 within its own sprite set");
 	so.motionNum = 0;
 	so.motionFrameNum = 3;
-	expectCheck([&] { g->getObjectTranslateXPos(0, 0, 5, 0); }, "i >= 0 && i < _sceneObjectFramesCount");
+	expectCheck([&] { g->getObjectTranslateXPos(0, 0, 5, 0); }, "i >= 0 && i < _sceneObjectFramesCount",
+		"a frame number reaches past the scene's sprite sets (entry 4 of their 3 frames in all): an object's frames count from 1 within their motion");
 }
 
 struct TransformCase {

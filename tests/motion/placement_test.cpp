@@ -113,7 +113,7 @@ TEST_F(Placement, ChangeMotionOutsideTheTablesIsACheckAndMovesNothing) {
 		"i >= 0 && i < _sceneObjectMotionsCount",
 		"a motion number reaches past the scene's sprite sets (entry 9 of their 3 motions in all): an object's motions count from 1 within its own sprite set");
 	expectCheck([&] { g->changeObjectMotionFrame(hero, guest, false, 9, 2, false, 0, false, 0); },
-		"i >= 0 && i < _sceneObjectFramesCount");
+		"i >= 0 && i < _sceneObjectFramesCount", "frame 9 of motion 2 is asked for, and that motion has 2 frames: frames count from 1 within their motion");
 	expectCheck([&] { g->changeObjectMotionFrame(hero, 7, true, 1, 1, false, 0, false, 0); },
 		"i >= 0 && i < _sceneObjectsCount");
 	EXPECT_EQ(so.motionNum2, stand);

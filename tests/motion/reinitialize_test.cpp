@@ -169,11 +169,14 @@ TEST_F(Reinitialize, AnInitialMotionOutsideTheTableIsACheckAndTheObjectStaysInac
 	SceneObject &so = inactiveObject(1);
 	so.motionNum = 50;
 	expectCheck([&] { g->reinitializeObject(0); }, "i >= 0 && i < _sceneObjectMotionsCount",
-		"a motion number reaches past the scene's sprite sets (entry 51 of their 2 motions in all): an object's motions count from 1 within its own sprite set");
+		"anim0.mov: object 'obj' starts with motion 51 of a sprite set of 2 motions: its animation's motion, the scene file's Move or Cel, "
+		"or a script's set_start_motion counts from 1 within its sprite set");
 	EXPECT_EQ(so.state, 0);
 	so.motionNum = (int16)(run - so.motionInit);
 	so.motionFrameNum = 3;
-	expectCheck([&] { g->reinitializeObject(0); }, "i >= 0 && i < _sceneObjectFramesCount");
+	expectCheck([&] { g->reinitializeObject(0); }, "i >= 0 && i < _sceneObjectFramesCount",
+		"anim0.mov: object 'obj' starts with frame 4 of motion 2, which has 3 frames: its animation's frame, the scene file's Cel or a "
+		"script's set_start_motion_frame counts from 1 within the motion");
 	EXPECT_EQ(so.state, 0);
 	expectCheck([&] { g->reinitializeObject(1); }, "i >= 0 && i < _sceneObjectsCount");
 }

@@ -174,7 +174,9 @@ TEST_F(Stepping, AMotionOutsideTheTableIsACheck) {
 TEST_F(Stepping, ASuccessorOutsideTheTableIsACheckAndLeavesTheFrame) {
 	const int m = addMotion({ { 10, 10, 0, 0, 7 } });
 	SceneObject &so = addObject("bad", m, 0, 0, 0);
-	expectCheck([&] { g->updateObjects(); }, "i >= 0 && i < _sceneObjectFramesCount");
+	expectCheck([&] { g->updateObjects(); }, "i >= 0 && i < _sceneObjectFramesCount",
+		"anim0.mov: object 'bad' shows motion 1 frame 1, which is followed by its NEXT 7 (NEXT counts a motion's frames from 0), outside its "
+		"motion of 1 frames");
 	EXPECT_EQ(so.frameNum, frameOf(m, 0));
 }
 

@@ -30,12 +30,18 @@ enum {
 	kOpPlaySound = 20000,
 	kOpPlaySoundStrict = 20010,
 	kOpDialogue = 25000,
-	kOpSetMotion = 3500,
 	kOpGotoScene = 30000,
 	kOpGotoSceneKeepBoxes = 30010
 };
 
 const char *const kClosingAnimation = "..\\wgp\\kiss.spr";
+
+// The room the dialogue screen keeps for the unpacked portrait frame and for
+// one unpacked portrait frame, image header included.
+enum {
+	kDialogueFrameCapacity = 25000,
+	kDialoguePortraitCapacity = 40535
+};
 
 // A place whose text is known before the report.
 class FixedPlace : public ReportPlace {
@@ -347,6 +353,33 @@ void checkOctalNumbers(const DataText &text) {
 	}
 }
 
+// The engine's box tests take a box's first corner for its top-left; one
+// written the other way round fails them at the first test of its group.
+void checkBoxCorners(const DataText &text) {
+	bool inside = false;
+	for (size_t i = 0; i < text.lines.size(); ++i) {
+		const std::vector<std::string> t = tokensOf(text.lines[i].substr(0, text.lines[i].find("//")));
+		if (t.empty()) {
+			continue;
+		}
+		if (t[0] == "Box" || t[0] == "BoxEnd") {
+			inside = t[0] == "Box";
+			continue;
+		}
+		int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+		char end;
+		if (!inside || t.size() < 4 || sscanf(t[t.size() - 2].c_str(), "(%d,%d%c", &x1, &y1, &end) != 3 || end != ')' ||
+			sscanf(t[t.size() - 1].c_str(), "(%d,%d%c", &x2, &y2, &end) != 3 || end != ')') {
+			continue;
+		}
+		if (x1 > x2 || y1 > y2) {
+			report(text.name + ":" + std::to_string(i + 1) + ": near \"" + t[t.size() - 2] + "\"",
+				"Box %s %s has its corners the wrong way round: a box's first corner is its top-left, with an x and a y at most those "
+				"of its second, and the scripts' box tests fail on it", t[t.size() - 2].c_str(), t[t.size() - 1].c_str());
+		}
+	}
+}
+
 // The dialogue font has a glyph for each byte, in Windows-1252; a text saved
 // in UTF-8 shows two or three glyphs for each letter outside ASCII.
 void checkTextEncoding(const DataText &text) {
@@ -455,6 +488,7 @@ private:
 	void checkDialogueLayout(const DataText &text);
 	int dialogueFrameWidth(const std::string &dialogue);
 	void checkDialogue(const std::string &place, const std::vector<std::string> &operands);
+	void checkPortraits(const std::string &place, const std::vector<std::string> &operands);
 
 	HeadlessStub _stub;
 	std::string _musicDir;
@@ -465,8 +499,12 @@ private:
 	std::set<std::string> _seenScenes;
 	std::set<std::string> _checkedSounds;
 	std::set<std::string> _checkedPalettes;
+	std::set<std::string> _checkedSuccessors;
+	std::set<std::string> _checkedPortraits;
 	std::set<std::string> _checkedDialogues;
 	std::map<std::string, AnimationUse> _animations;
+	// The frame counts of the motions of each object's sprite set, by name.
+	std::map<std::string, std::vector<int>> _objectMotions;
 	int _frameWidth = -1;
 	bool _closingAnimationChecked = false;
 	SourceMap _sources;
@@ -515,6 +553,7 @@ void GameCheck::checkScene(const std::string &name) {
 	const DataText text = readDataText(g, name);
 	checkLineEnds(text);
 	checkOctalNumbers(text);
+	checkBoxCorners(text);
 	g.restart();
 	g._switchScene = false;
 	snprintf(g._tempTextBuffer, sizeof(g._tempTextBuffer), "%s", name.c_str());
@@ -606,6 +645,10 @@ void GameCheck::checkObjects(const DataText &text) {
 	}
 	for (int a = 0; a < g._animationsCount; ++a) {
 		const SceneAnimation &sa = g._animationsTable[a];
+		// Each scene that loads the animation loads the same sprite set.
+		if (!_checkedSuccessors.insert(sa.name).second) {
+			continue;
+		}
 		for (int k = 0; k < sa.motionsCount; ++k) {
 			const SceneObjectMotion &m = g._sceneObjectMotionsTable[sa.firstMotionIndex + k];
 			for (int f = 0; f < m.count; ++f) {
@@ -754,6 +797,9 @@ void GameCheck::gatherAnimations() {
 			}
 			use.soundsCount = sa.soundBuffersCount;
 		}
+		for (int i = sa.firstObjectIndex; i < sa.firstObjectIndex + sa.objectsCount; ++i) {
+			_objectMotions.emplace(g._sceneObjectsTable[i].name, use.frameCounts);
+		}
 		for (int i = 0; i < g._sceneObjectsCount; ++i) {
 			use.sceneObjects.insert(g._sceneObjectsTable[i].name);
 		}
@@ -817,7 +863,10 @@ void GameCheck::checkScripts() {
 			continue;
 		}
 		std::vector<std::string> dialogue;
-		bool ofSelf = false;
+		// The frame counts of the motions of the sprite set a motion operator's
+		// object names (its own animation's for self); null when unknown.
+		const std::vector<int> *motions = nullptr;
+		int motion = 0;
 		for (const ScriptOperandRef &r : refs) {
 			const std::string place = scriptPlace(a.name, r.offset);
 			const ScriptOpcodeLayout *layout = r.condition ? ScriptOpcodeLayouts::findCondition(r.opcode) : ScriptOpcodeLayouts::findOperator(r.opcode);
@@ -840,11 +889,24 @@ void GameCheck::checkScripts() {
 				report(place, "Sound %d of an animation of %d sounds", r.value, a.soundsCount);
 			}
 			// A named object's motions are numbered in its own animation.
-			if (r.operandIndex == 0) {
-				ofSelf = !r.isText && r.value == 0;
+			const MotionOperator *motionOp = r.condition ? nullptr : findMotionOperator(r.opcode);
+			if (motionOp && r.operandIndex == 0) {
+				const auto named = r.isText ? _objectMotions.find(r.text) : _objectMotions.end();
+				motions = !r.isText && r.value == 0 ? &a.frameCounts : named != _objectMotions.end() ? &named->second : nullptr;
+				motion = 0;
 			}
-			if (!r.condition && r.opcode == kOpSetMotion && r.operandIndex == 1 && ofSelf && (r.value < 1 || r.value > a.motionsCount)) {
-				report(place, "motion %d of a sprite set of %d motions", r.value, a.motionsCount);
+			if (motionOp && motions && r.operandIndex == 1) {
+				motion = r.value;
+				if (motion < 1 || motion > (int)motions->size()) {
+					report(place, "motion %d of a sprite set of %d motions", r.value, (int)motions->size());
+					motion = 0;
+				}
+			}
+			if (motionOp && motionOp->hasFrame && motions && motion > 0 && r.operandIndex == 2) {
+				const int frames = (*motions)[motion - 1];
+				if (r.value < 1 || r.value > frames) {
+					report(place, "frame %d of motion %d, which has %d frames", r.value, motion, frames);
+				}
 			}
 			if (!r.condition && (r.opcode == kOpGotoScene || r.opcode == kOpGotoSceneKeepBoxes) && !r.isText && !a.exits.count(r.value)) {
 				report(place, "Exit %d is in the Scene section of none of the scenes that load %s: the scene never changes there, "
@@ -889,6 +951,7 @@ void GameCheck::checkDialogue(const std::string &place, const std::vector<std::s
 		}
 	}
 	g._scriptDialogId = id.c_str();
+	checkPortraits(place, operands);
 	// What the dialogue's own parse does not place (the lines of the step,
 	// set up after it) is named at the step's first line.
 	FixedPlace where(text.placeOf(id));
@@ -921,6 +984,42 @@ void GameCheck::checkDialogue(const std::string &place, const std::vector<std::s
 	g._scriptDialogId = 0;
 }
 
+// Each portrait and the closing animation, as the dialogue screen loads them,
+// once each: a frame must unpack into the room the screen keeps for it.
+void GameCheck::checkPortraits(const std::string &place, const std::vector<std::string> &operands) {
+	Game &g = *_g;
+	g._scriptDialogSprite1 = operands[2].c_str();
+	g._scriptDialogSprite2 = operands[3].c_str();
+	const char *const names[] = { operands[2].c_str(), operands[3].c_str(), kClosingAnimation };
+	std::vector<uint8> image(1 << 20);
+	for (int spr = 0; spr < Game::kDialogueSpriteCount; ++spr) {
+		if (!g._fs.existFile(names[spr]) || !_checkedPortraits.insert(upper(names[spr])).second) {
+			continue;
+		}
+		FixedPlace where(place);
+		ReportPlaceScope scope(&where);
+		try {
+			g.loadDialogueSprite(spr);
+		} catch (const CheckFailure &) {
+			continue;
+		}
+		for (int f = 0; f < g._dialogueSpriteFrameCountTable[spr]; ++f) {
+			const uint8 *block = g._dialogueSpriteDataTable[spr][f];
+			if (!block || !expandDialogueImage(block, g._dialogueSpriteDataSizeTable[spr][f], image.data(), (uint32)image.size())) {
+				continue;
+			}
+			const int w = READ_LE_UINT16(image.data()) + 1, h = READ_LE_UINT16(image.data() + 2) + 1;
+			if (w * h + 4 > kDialoguePortraitCapacity) {
+				report(place, "Frame %d of '%s' is %d x %d pixels, %d bytes unpacked: the dialogue screen keeps %d bytes for a portrait (at most "
+					"201 x 201 for a square one)", f + 1, names[spr], w, h, w * h + 4, (int)kDialoguePortraitCapacity);
+				break;
+			}
+		}
+	}
+	g.freeDialogueSprites();
+	g._scriptDialogSprite1 = g._scriptDialogSprite2 = 0;
+}
+
 // The width of the portrait frame, which the text area leaves out; 0 when
 // the frame cannot be had (reported).
 int GameCheck::dialogueFrameWidth(const std::string &dialogue) {
@@ -938,6 +1037,12 @@ int GameCheck::dialogueFrameWidth(const std::string &dialogue) {
 	uint8 *data = g.loadFile(name, 0, &size);
 	if (data && size > 2 && g.expandImage(data + 2, size - 2, name)) {
 		_frameWidth = READ_LE_UINT16(g._tempDecodeBuffer) + 1;
+		const int h = READ_LE_UINT16(g._tempDecodeBuffer + 2) + 1;
+		if (_frameWidth * h + 4 > kDialogueFrameCapacity) {
+			report(dialogue + ": the dialogue screen's portrait frame", "Picture '%s' is %d x %d pixels, %d bytes unpacked: the dialogue screen keeps "
+				"%d bytes for the portrait frame (at most 158 x 158 for a square one)", name, _frameWidth, h, _frameWidth * h + 4,
+				(int)kDialogueFrameCapacity);
+		}
 	}
 	free(data);
 	return _frameWidth;

@@ -1,6 +1,7 @@
 #include "kit/animation.h"
 
 #include <initializer_list>
+#include <map>
 
 #include "kit/bytes.h"
 
@@ -289,9 +290,14 @@ std::vector<std::string> animationProblems(const Animation &anim) {
 	for (const std::string &s : anim.sounds) {
 		fits(s, kSoundNameCapacity, "sound name");
 	}
+	// The engine adds each set's boxes to the scene's group of that number,
+	// which holds at most kBoxesPerSet.
+	std::map<int, int> boxesOfSet;
 	for (const MovBox &b : anim.boxes) {
 		if (b.set < 1 || b.set > kBoxSetCount) {
 			problems.push_back("box set " + std::to_string(b.set) + " is outside 1 to " + std::to_string((int)kBoxSetCount));
+		} else if (++boxesOfSet[b.set] == kBoxesPerSet + 1) {
+			problems.push_back("box set " + std::to_string(b.set) + " has more than " + std::to_string((int)kBoxesPerSet) + " boxes");
 		}
 	}
 	for (const MovObject &obj : anim.objects) {

@@ -38,7 +38,8 @@ enum {
 	kSoundNameCapacity = 40,
 	kAnimationNameCapacity = 20,
 	kObjectVarCount = 10,
-	kBoxSetCount = 20
+	kBoxSetCount = 20,
+	kBoxesPerSet = 10
 };
 
 struct MovBox {

@@ -469,11 +469,6 @@ void buildSprInPalette(const std::string &source, const std::string &out, Target
 
 namespace {
 
-enum {
-	kOpSetMotionFrame = 3400,
-	kOpSetMotion = 3500
-};
-
 std::string offsetText(size_t offset) {
 	char text[32];
 	snprintf(text, sizeof(text), "0x%zx", offset);
@@ -508,12 +503,12 @@ std::vector<std::string> animationSpriteSetProblems(const Animation &anim, const
 	// An operator's operands come in order: the object, the motion, the frame.
 	for (size_t i = 0; i + 1 < refs.size(); ++i) {
 		const ScriptOperandRef &obj = refs[i];
-		if (obj.condition || (obj.opcode != kOpSetMotion && obj.opcode != kOpSetMotionFrame) || obj.operandIndex != 0 ||
-			obj.isText || obj.value != 0) {
+		const MotionOperator *op = obj.condition ? nullptr : findMotionOperator(obj.opcode);
+		if (!op || obj.operandIndex != 0 || obj.isText || obj.value != 0 || refs[i + 1].operandIndex != 1) {
 			continue;
 		}
-		const int frame = (obj.opcode == kOpSetMotionFrame && i + 2 < refs.size()) ? refs[i + 2].value : 1;
-		checkMotion("script, byte " + offsetText(refs[i + 1].offset) + ": ", refs[i + 1].value, frame);
+		const bool frameGiven = op->hasFrame && i + 2 < refs.size() && refs[i + 2].operandIndex == 2;
+		checkMotion("script, byte " + offsetText(refs[i + 1].offset) + ": ", refs[i + 1].value, frameGiven ? refs[i + 2].value : 1);
 	}
 	return problems;
 }

@@ -928,4 +928,27 @@ bool disassembleScript(const uint8_t *data, size_t size, std::string &out, std::
 	return true;
 }
 
+namespace {
+
+const MotionOperator kMotionOperators[] = {
+	{ 3400, true },  // set_motion_frame
+	{ 3410, true },  // set_motion_frame_dx
+	{ 3430, true },  // set_motion_frame_dxdy
+	{ 3500, false }, // set_motion
+	{ 3530, false }, // set_motion_dxdy
+	{ 5400, true },  // set_start_motion_frame
+	{ 5500, false }, // set_start_motion
+};
+
+} // namespace
+
+const MotionOperator *findMotionOperator(int opcode) {
+	for (const MotionOperator &m : kMotionOperators) {
+		if (m.opcode == opcode) {
+			return &m;
+		}
+	}
+	return nullptr;
+}
+
 } // namespace kit

@@ -68,6 +68,17 @@ struct ScriptOperandRef {
 // (err as disassembleScript's) for a block that does not decode.
 bool scriptOperands(const uint8_t *data, size_t size, std::vector<ScriptOperandRef> &out, std::string &err);
 
+// An operator whose operands after the object are a motion (operand 1),
+// counted from 1 in the sprite set of the object it names, and for some a
+// frame of that motion (operand 2).
+struct MotionOperator {
+	int opcode;
+	bool hasFrame;
+};
+
+// The motion operator of that number; null for any other opcode.
+const MotionOperator *findMotionOperator(int opcode);
+
 } // namespace kit
 
 #endif // KIT_SCRIPT_ASM_H

@@ -701,6 +701,25 @@ struct Game {
 	int _dialogueTextPictureW = 0;
 	int _dialogueTextPictureH = 0;
 	int _dialogueTextPictureRows = 0;
+	// What the screen shows of the dialogue since its last whole redraw, so
+	// that an update asks the platform only for what changed. Nothing is
+	// known while `valid` is false: the next update redraws everything.
+	struct DialogueShown {
+		bool valid;
+		int spriteIndex;
+		// The frame image's place and the portrait frame's, and the block
+		// that frame was expanded from (null: the frame image shows alone).
+		Rect frameRect;
+		Rect portraitRect;
+		const uint8 *portraitBlock;
+		uint16 portraitBlockSize;
+		// What the choices were drawn from; the texts point into the DLG
+		// text, which does not change while it is loaded.
+		int choiceCounter;
+		const char *choiceText[NUM_DIALOG_CHOICES];
+		int speechIndex;
+	};
+	DialogueShown _dialogueShown = {};
 
 	// A missing file is reported by the lookup and leaves no text and no
 	// entries. More than NUM_DIALOG_ENTRIES entries is a failed check.
@@ -720,7 +739,18 @@ struct Game {
 	void redrawDialogueBackground();
 	// An image that does not expand within its part of _tempDecodeBuffer is a failed check.
 	void redrawDialogueSprite(int num);
+	// The frame image expanded at the start of _tempDecodeBuffer; a failed
+	// check when it does not fit there.
+	const uint8 *expandDialogueFrame();
+	// Expands a portrait block at offset 25000 of _tempDecodeBuffer (a failed
+	// check when it does not fit) and gives its place, centred in the frame image's.
+	Rect expandPortrait(const uint8 *block, uint16 size, const Rect &frameRect);
 	void redrawDialogueTexts();
+	// One update of the screen: the three drawing steps, or only the
+	// portrait frame when nothing else changed since the last update.
+	void redrawDialogue();
+	// False when the update needs the three drawing steps.
+	bool redrawDialogueChanges(int num);
 	// The choices' picture of w x h bytes, all 0; null when it cannot be allocated.
 	uint8 *dialogueTextPicture(int w, int h);
 	void freeDialogueTextPicture();

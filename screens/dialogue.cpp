@@ -237,13 +237,46 @@ void Game::redrawDialogueBackground() {
 	}
 }
 
-void Game::redrawDialogueSprite(int num) {
-	debug(DBG_DIALOGUE, "Game::redrawDialogueSprite(%d)", num);
-	CHECK(num >= 0 && num < kDialogueSpriteCount);
+const uint8 *Game::expandDialogueFrame() {
 	uint8 *frameImage = _tempDecodeBuffer;
 	const bool frameExpanded = _dialogueFrameSpriteDataSize > kPackedImagePrefixSize &&
 		expandDialogueImage(_dialogueFrameSpriteData + kPackedImagePrefixSize, _dialogueFrameSpriteDataSize - kPackedImagePrefixSize, frameImage, kFrameImageCapacity);
 	checkCondition(frameExpanded, "The expanded frame image must fit in the first 25000 bytes of _tempDecodeBuffer");
+	return frameImage;
+}
+
+// The block of the portrait frame shown next; null when there is none.
+static const uint8 *currentPortraitBlock(const Game &g, int num) {
+	const int frame = g._dialogueSpriteCurrentFrameTable[num];
+	if (frame < 0 || frame >= g._dialogueSpriteFrameCountTable[num]) {
+		return 0;
+	}
+	return g._dialogueSpriteDataTable[num][frame];
+}
+
+Rect Game::expandPortrait(const uint8 *block, uint16 size, const Rect &frameRect) {
+	uint8 *portrait = _tempDecodeBuffer + kPortraitOffset;
+	const bool portraitExpanded = expandDialogueImage(block, size, portrait, kPortraitCapacity);
+	checkCondition(portraitExpanded, "An expanded portrait frame must fit in the 40535 bytes from offset 25000 of _tempDecodeBuffer");
+	const int ws = imageWidth(portrait);
+	const int hs = imageHeight(portrait);
+	const Rect r = { frameRect.x + (frameRect.w - ws) / 2, frameRect.y + (frameRect.h - hs) / 2, ws, hs };
+	return r;
+}
+
+// Without frames the counter stays at 0, so a closing animation without frames ends at once.
+static void advancePortraitFrame(Game &g, int num) {
+	int &frame = g._dialogueSpriteCurrentFrameTable[num];
+	++frame;
+	if (frame >= g._dialogueSpriteFrameCountTable[num]) {
+		frame = 0;
+	}
+}
+
+void Game::redrawDialogueSprite(int num) {
+	debug(DBG_DIALOGUE, "Game::redrawDialogueSprite(%d)", num);
+	CHECK(num >= 0 && num < kDialogueSpriteCount);
+	const uint8 *frameImage = expandDialogueFrame();
 	const int wf = imageWidth(frameImage);
 	const int hf = imageHeight(frameImage);
 	int x;
@@ -266,31 +299,95 @@ void Game::redrawDialogueSprite(int num) {
 	_dialogueTextRect.w = 617 - wf;
 	_dialogueTextRect.h = 460;
 	_stub->copyRect(x, y, wf, hf, frameImage + kFrameImageHeaderSize, wf, false);
-
-	int &frame = _dialogueSpriteCurrentFrameTable[num];
-	const int count = _dialogueSpriteFrameCountTable[num];
+	DialogueShown &shown = _dialogueShown;
+	shown.frameRect = { x, y, wf, hf };
+	shown.portraitRect = { 0, 0, 0, 0 };
+	shown.portraitBlock = 0;
+	shown.portraitBlockSize = 0;
+	const uint8 *block = currentPortraitBlock(*this, num);
 	// A slot left empty by a failed allocation shows the frame image alone.
-	if (frame >= 0 && frame < count && _dialogueSpriteDataTable[num][frame]) {
-		uint8 *portrait = _tempDecodeBuffer + kPortraitOffset;
-		const bool portraitExpanded = expandDialogueImage(_dialogueSpriteDataTable[num][frame], _dialogueSpriteDataSizeTable[num][frame], portrait, kPortraitCapacity);
-		checkCondition(portraitExpanded, "An expanded portrait frame must fit in the 40535 bytes from offset 25000 of _tempDecodeBuffer");
-		const int ws = imageWidth(portrait);
-		const int hs = imageHeight(portrait);
-		_stub->copyRect(x + (wf - ws) / 2, y + (hf - hs) / 2, ws, hs, portrait + kFrameImageHeaderSize, ws, false);
+	if (block) {
+		const int frame = _dialogueSpriteCurrentFrameTable[num];
+		const Rect r = expandPortrait(block, _dialogueSpriteDataSizeTable[num][frame], shown.frameRect);
+		_stub->copyRect(r.x, r.y, r.w, r.h, _tempDecodeBuffer + kPortraitOffset + kFrameImageHeaderSize, r.w, false);
+		shown.portraitRect = r;
+		shown.portraitBlock = block;
+		shown.portraitBlockSize = _dialogueSpriteDataSizeTable[num][frame];
 	}
-	// Without frames the counter stays at 0, so a closing animation without frames ends at once.
-	++frame;
-	if (frame >= count) {
-		frame = 0;
+	advancePortraitFrame(*this, num);
+}
+
+static void rememberShownChoices(Game &g) {
+	Game::DialogueShown &shown = g._dialogueShown;
+	shown.choiceCounter = g._dialogueChoiceCounter;
+	for (int i = 0; i < g._dialogueChoiceCounter; ++i) {
+		shown.choiceText[i] = g._dialogueChoiceText[i];
 	}
+	shown.speechIndex = g._dialogueSpeechIndex;
+}
+
+static bool sameChoicesAsShown(const Game &g) {
+	const Game::DialogueShown &shown = g._dialogueShown;
+	if (shown.choiceCounter != g._dialogueChoiceCounter || shown.speechIndex != g._dialogueSpeechIndex) {
+		return false;
+	}
+	for (int i = 0; i < g._dialogueChoiceCounter; ++i) {
+		if (shown.choiceText[i] != g._dialogueChoiceText[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Equal streams expand to the same image: a portrait that holds still over
+// several frames is not expanded nor drawn again. The frame headers after
+// the streams differ, and are not shown.
+static bool samePortraitBlock(const Game::DialogueShown &shown, const uint8 *block, uint16 size) {
+	if (block == shown.portraitBlock) {
+		return true;
+	}
+	return block && shown.portraitBlock && size == shown.portraitBlockSize && memcmp(block, shown.portraitBlock, size) == 0;
+}
+
+static bool sameRect(const Rect &a, const Rect &b) {
+	return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+static bool overlap(int a1, int a2, int b1, int b2) {
+	return a1 < b2 && b1 < a2;
+}
+
+// Whether two rectangles share a pixel of the picture, or a pixel of the
+// half-size screen their presentations write.
+static bool meetingRects(const Rect &a, const Rect &b) {
+	const bool picture = overlap(a.x, a.x + a.w, b.x, b.x + b.w) && overlap(a.y, a.y + a.h, b.y, b.y + b.h);
+	const bool screen = overlap(a.x / 2, a.x / 2 + a.w / 2, b.x / 2, b.x / 2 + b.w / 2) &&
+		overlap(a.y / 2, a.y / 2 + a.h / 2, b.y / 2, b.y / 2 + b.h / 2);
+	return picture || screen;
+}
+
+// Clipping would shift what the copy shows.
+static bool onScreen(const Rect &r) {
+	return r.x >= 0 && r.y >= 0 && r.x + r.w <= kGameScreenWidth && r.y + r.h <= kGameScreenHeight;
+}
+
+// Inside with two pixels to spare on every side: the whole screen's
+// presentation, sampling even pixels, then never reaches the inner one.
+static bool wellInside(const Rect &inner, const Rect &outer) {
+	return inner.x >= outer.x + 2 && inner.y >= outer.y + 2 && inner.x + inner.w <= outer.x + outer.w - 2 &&
+		inner.y + inner.h <= outer.y + outer.h - 2;
 }
 
 void Game::redrawDialogueTexts() {
 	debug(DBG_DIALOGUE, "Game::redrawDialogueTexts()");
 	const int w = _dialogueTextRect.w;
 	const int h = _dialogueTextRect.h;
+	DialogueShown &shown = _dialogueShown;
+	// Unknown until drawn: an update that fails here tries again.
+	shown.choiceCounter = -1;
 	if (w <= 0 || h <= 0) {
 		// A frame image wider than the text area leaves no room for the texts.
+		rememberShownChoices(*this);
 		return;
 	}
 	int breaks[NUM_DIALOG_CHOICES][kDialogueMaxTextBreaks];
@@ -330,6 +427,7 @@ void Game::redrawDialogueTexts() {
 		y += kDialogueTextLineHeight;
 	}
 	_stub->copyRect(_dialogueTextRect.x, _dialogueTextRect.y, w, h, picture, w, true);
+	rememberShownChoices(*this);
 }
 
 uint8 *Game::dialogueTextPicture(int w, int h) {
@@ -356,6 +454,60 @@ void Game::freeDialogueTextPicture() {
 	_dialogueTextPictureW = 0;
 	_dialogueTextPictureH = 0;
 	_dialogueTextPictureRows = 0;
+}
+
+void Game::redrawDialogue() {
+	const int num = _dialogueSpriteIndex;
+	if (redrawDialogueChanges(num)) {
+		return;
+	}
+	_dialogueShown.valid = false;
+	redrawDialogueBackground();
+	redrawDialogueSprite(num);
+	if (num != kClosingAnimation) {
+		redrawDialogueTexts();
+	}
+	_dialogueShown.spriteIndex = num;
+	_dialogueShown.valid = true;
+}
+
+// The picture and its presentation must come out as the three steps would
+// make them. A new portrait frame is drawn with the frame image under it,
+// whose presentation samples the portrait too; only where the new one covers
+// the old exactly, well inside the frame image, and the frame image lies
+// wholly on the screen and away from the texts.
+bool Game::redrawDialogueChanges(int num) {
+	CHECK(num >= 0 && num < kDialogueSpriteCount);
+	DialogueShown &shown = _dialogueShown;
+	if (!shown.valid || shown.spriteIndex != num) {
+		return false;
+	}
+	if (num != kClosingAnimation && !sameChoicesAsShown(*this)) {
+		return false;
+	}
+	const uint8 *block = currentPortraitBlock(*this, num);
+	const uint16 size = block ? _dialogueSpriteDataSizeTable[num][_dialogueSpriteCurrentFrameTable[num]] : 0;
+	if (!samePortraitBlock(shown, block, size)) {
+		if (!block || !shown.portraitBlock) {
+			return false;
+		}
+		const Rect &f = shown.frameRect;
+		if (!wellInside(shown.portraitRect, f) || !onScreen(f) ||
+			(num != kClosingAnimation && meetingRects(f, _dialogueTextRect))) {
+			return false;
+		}
+		const Rect r = expandPortrait(block, size, f);
+		if (!sameRect(r, shown.portraitRect)) {
+			return false;
+		}
+		const uint8 *frameImage = expandDialogueFrame();
+		_stub->copyRect(f.x, f.y, f.w, f.h, frameImage + kFrameImageHeaderSize, f.w, false);
+		_stub->copyRect(r.x, r.y, r.w, r.h, _tempDecodeBuffer + kPortraitOffset + kFrameImageHeaderSize, r.w, false);
+		shown.portraitBlock = block;
+		shown.portraitBlockSize = size;
+	}
+	advancePortraitFrame(*this, num);
+	return true;
 }
 
 // Carries out the selected choice once its speech has ended; false when the
@@ -400,6 +552,7 @@ void Game::runDialogue() {
 	checkCondition(_scriptDialogId && _scriptDialogFileName && _scriptDialogSprite1 && _scriptDialogSprite2, "A dialogue request names its step, its file and both speakers");
 	CHECK(_tempDecodeBuffer && _bitmapBuffer0 && _bitmapBuffer1.bits && _bitmapBuffer3.bits);
 	freeDialogueSprites();
+	_dialogueShown.valid = false;
 	_dialogueFrameSpriteData = loadFile(kFrameSpriteFile, 0, &_dialogueFrameSpriteDataSize);
 	for (int i = 0; i < kDialogueSpriteCount; ++i) {
 		loadDialogueSprite(i);
@@ -422,6 +575,8 @@ void Game::runDialogue() {
 			if (handlePausePanel() != kPauseResumed) {
 				break;
 			}
+			// The panel covered the screen.
+			_dialogueShown.valid = false;
 		}
 		handleDialogueInput(*this, pi);
 		if (pi.escape) {
@@ -441,11 +596,8 @@ void Game::runDialogue() {
 		if (_dialogueChoiceSelected && win16_sndPlaySound(kSpeechEnded) == 1 && !carryOutChoice(*this)) {
 			break;
 		}
-		redrawDialogueBackground();
-		redrawDialogueSprite(_dialogueSpriteIndex);
-		if (_dialogueSpriteIndex != kClosingAnimation) {
-			redrawDialogueTexts();
-		} else if (_dialogueSpriteCurrentFrameTable[kClosingAnimation] == 0) {
+		redrawDialogue();
+		if (_dialogueSpriteIndex == kClosingAnimation && _dialogueSpriteCurrentFrameTable[kClosingAnimation] == 0) {
 			// Its last frame was just drawn: it is still shown for one update.
 			_dialogueEndedFlag = 1;
 			over = true;

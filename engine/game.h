@@ -683,7 +683,16 @@ struct Game {
 	// --- dialogue files and the dialogue screen ---
 	enum {
 		kDialogueSpriteFrames = 105,
-		kDialogueSpriteCount = 3
+		kDialogueSpriteCount = 3,
+		// Lines of 32 rows the 460-row text area holds, the last one cut short.
+		kDialogueTextLines = 15
+	};
+	// What each line of the text area shows: the choice text, which of its
+	// lines, in which colour; a null text shows nothing.
+	struct DialogueTextLines {
+		const char *text[kDialogueTextLines];
+		int number[kDialogueTextLines];
+		uint8 colour[kDialogueTextLines];
 	};
 	// 256 glyphs of 16 rows, row 0 on top; bit b of a row is column b from the left.
 	static const uint16 _fontData[256 * 16];
@@ -718,6 +727,7 @@ struct Game {
 		int choiceCounter;
 		const char *choiceText[NUM_DIALOG_CHOICES];
 		int speechIndex;
+		DialogueTextLines lines;
 	};
 	DialogueShown _dialogueShown = {};
 
@@ -746,6 +756,15 @@ struct Game {
 	// check when it does not fit) and gives its place, centred in the frame image's.
 	Rect expandPortrait(const uint8 *block, uint16 size, const Rect &frameRect);
 	void redrawDialogueTexts();
+	// Draws the choices into the text picture and notes what each line
+	// shows; null, reported, when the picture cannot be allocated.
+	uint8 *drawDialogueTextPicture(DialogueTextLines *lines);
+	// Redraws the lines of the text area that changed; false when the
+	// update needs the three drawing steps.
+	bool redrawDialogueChoices();
+	// Puts the clean background back in the working picture under the
+	// objects that move.
+	void restoreDialogueBackground();
 	// One update of the screen: the three drawing steps, or only the
 	// portrait frame when nothing else changed since the last update.
 	void redrawDialogue();

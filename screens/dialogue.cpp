@@ -225,6 +225,10 @@ void Game::redrawDialogueBackground() {
 	presentWorkingPicture();
 	const Rect &r = _dialogueBackgroundRect;
 	_stub->darkenRect(r.x, r.y, r.w, r.h);
+	restoreDialogueBackground();
+}
+
+void Game::restoreDialogueBackground() {
 	// Objects in state 2 stay in the working picture: they are drawn the same way every time.
 	for (int i = 0; i < _sceneObjectsCount; ++i) {
 		const SceneObject &so = _sceneObjectsTable[i];
@@ -317,6 +321,18 @@ void Game::redrawDialogueSprite(int num) {
 	advancePortraitFrame(*this, num);
 }
 
+// Line k of a choice text, starting at row y of the text area; a line that
+// starts too low to be drawn shows nothing.
+static void noteLine(Game::DialogueTextLines *lines, int y, int h, const uint8 *text, int k, uint8 colour) {
+	const int line = y / kDialogueTextLineHeight;
+	if (y + kDialogueTextLineHeight >= h || line >= Game::kDialogueTextLines || !text || text[0] == 0) {
+		return;
+	}
+	lines->text[line] = (const char *)text;
+	lines->number[line] = k;
+	lines->colour[line] = colour;
+}
+
 static void rememberShownChoices(Game &g) {
 	Game::DialogueShown &shown = g._dialogueShown;
 	shown.choiceCounter = g._dialogueChoiceCounter;
@@ -366,6 +382,14 @@ static bool meetingRects(const Rect &a, const Rect &b) {
 	return picture || screen;
 }
 
+// Whether the presentation of `outer`, made first, samples pixels of
+// `inner` (well inside it) only where the presentation of `inner` writes
+// over it: on an axis where inner starts on an odd pixel or is odd-sized,
+// outer must start on an odd pixel too, and not both.
+static bool presentedUnder(const Rect &inner, const Rect &outer) {
+	return (inner.x & 1) + (inner.w & 1) <= (outer.x & 1) && (inner.y & 1) + (inner.h & 1) <= (outer.y & 1);
+}
+
 // Clipping would shift what the copy shows.
 static bool onScreen(const Rect &r) {
 	return r.x >= 0 && r.y >= 0 && r.x + r.w <= kGameScreenWidth && r.y + r.h <= kGameScreenHeight;
@@ -390,6 +414,24 @@ void Game::redrawDialogueTexts() {
 		rememberShownChoices(*this);
 		return;
 	}
+	DialogueTextLines lines;
+	const uint8 *picture = drawDialogueTextPicture(&lines);
+	if (!picture) {
+		return;
+	}
+	_stub->copyRect(_dialogueTextRect.x, _dialogueTextRect.y, w, h, picture, w, true);
+	shown.lines = lines;
+	rememberShownChoices(*this);
+}
+
+uint8 *Game::drawDialogueTextPicture(DialogueTextLines *lines) {
+	const int w = _dialogueTextRect.w;
+	const int h = _dialogueTextRect.h;
+	for (int i = 0; i < kDialogueTextLines; ++i) {
+		lines->text[i] = 0;
+		lines->number[i] = 0;
+		lines->colour[i] = 0;
+	}
 	int breaks[NUM_DIALOG_CHOICES][kDialogueMaxTextBreaks];
 	int breaksCount[NUM_DIALOG_CHOICES];
 	for (int i = 0; i < _dialogueChoiceCounter; ++i) {
@@ -399,7 +441,7 @@ void Game::redrawDialogueTexts() {
 	uint8 *picture = dialogueTextPicture(w, h);
 	if (!picture) {
 		error("Unable to allocate the dialogue text picture (%d bytes)", w * h);
-		return;
+		return 0;
 	}
 	const uint8 *palette = _bitmapBuffer0 + kOffsetBitmapPalette;
 	const uint8 selectedColor = findBestMatchingColor(palette, _selectedDialogueChoiceColor);
@@ -410,11 +452,13 @@ void Game::redrawDialogueTexts() {
 		const uint8 *text = (const uint8 *)_dialogueChoiceText[i];
 		int x = 0;
 		int k = 0;
+		noteLine(lines, y, h, text, k, color);
 		for (int j = 0; text && text[j] != 0; ++j) {
 			if (k < breaksCount[i] && breaks[i][k] == j) {
 				++k;
 				y += kDialogueTextLineHeight;
 				x = 0;
+				noteLine(lines, y, h, text, k, color);
 				continue;
 			}
 			if (y + kDialogueTextLineHeight >= h) {
@@ -426,8 +470,45 @@ void Game::redrawDialogueTexts() {
 		}
 		y += kDialogueTextLineHeight;
 	}
-	_stub->copyRect(_dialogueTextRect.x, _dialogueTextRect.y, w, h, picture, w, true);
+	return picture;
+}
+
+bool Game::redrawDialogueChoices() {
+	const Rect &t = _dialogueTextRect;
+	const SceneBitmap &scene = _bitmapBuffer1;
+	// The scene's rows are copied from the working picture as it is shown: at its place, 640 x 480.
+	if (t.w <= 0 || t.h <= 0 || t.h > kDialogueTextLines * (int)kDialogueTextLineHeight || !onScreen(t) ||
+		scene.w + 1 != kGameScreenWidth || scene.h + 1 != kGameScreenHeight || scene.pitch != kGameScreenWidth) {
+		return false;
+	}
+	DialogueTextLines lines;
+	const uint8 *picture = drawDialogueTextPicture(&lines);
+	if (!picture) {
+		return false;
+	}
+	DialogueShown &shown = _dialogueShown;
+	int first = -1, last = -1;
+	for (int i = 0; i < kDialogueTextLines; ++i) {
+		if (lines.text[i] != shown.lines.text[i] || lines.number[i] != shown.lines.number[i] || lines.colour[i] != shown.lines.colour[i]) {
+			first = (first < 0) ? i : first;
+			last = i;
+		}
+	}
+	if (first >= 0) {
+		// Lines start on even rows of the text area, which keeps the band's
+		// presentation sampling the pixels the whole area's does.
+		const int top = first * kDialogueTextLineHeight;
+		const int rows = MIN((last + 1) * (int)kDialogueTextLineHeight, t.h) - top;
+		const int y = t.y + top;
+		drawSceneObjects(true);
+		_stub->copyRect(t.x, y, t.w, rows, scene.bits + (kGameScreenHeight - y - rows) * scene.pitch + t.x, scene.pitch, false);
+		_stub->darkenRect(t.x, y, t.w, rows);
+		restoreDialogueBackground();
+		_stub->copyRect(t.x, y, t.w, rows, picture + (t.h - top - rows) * t.w, t.w, true);
+	}
+	shown.lines = lines;
 	rememberShownChoices(*this);
+	return true;
 }
 
 uint8 *Game::dialogueTextPicture(int w, int h) {
@@ -472,17 +553,20 @@ void Game::redrawDialogue() {
 }
 
 // The picture and its presentation must come out as the three steps would
-// make them. A new portrait frame is drawn with the frame image under it,
-// whose presentation samples the portrait too; only where the new one covers
-// the old exactly, well inside the frame image, and the frame image lies
-// wholly on the screen and away from the texts.
+// make them. A new portrait frame is drawn alone where it covers the old one
+// exactly, well inside the frame image, which lies wholly on the screen and
+// away from the texts; with the frame image under it again where that one's
+// presentation samples the portrait's edges.
 bool Game::redrawDialogueChanges(int num) {
 	CHECK(num >= 0 && num < kDialogueSpriteCount);
 	DialogueShown &shown = _dialogueShown;
 	if (!shown.valid || shown.spriteIndex != num) {
 		return false;
 	}
-	if (num != kClosingAnimation && !sameChoicesAsShown(*this)) {
+	const bool newChoices = num != kClosingAnimation && !sameChoicesAsShown(*this);
+	// The lines are drawn where the text area's presentation samples them
+	// alone, whatever the portrait does.
+	if (newChoices && (!onScreen(shown.frameRect) || meetingRects(shown.frameRect, _dialogueTextRect))) {
 		return false;
 	}
 	const uint8 *block = currentPortraitBlock(*this, num);
@@ -500,11 +584,18 @@ bool Game::redrawDialogueChanges(int num) {
 		if (!sameRect(r, shown.portraitRect)) {
 			return false;
 		}
-		const uint8 *frameImage = expandDialogueFrame();
-		_stub->copyRect(f.x, f.y, f.w, f.h, frameImage + kFrameImageHeaderSize, f.w, false);
+		if (!presentedUnder(r, f)) {
+			// Its presentation shows the new portrait's edges.
+			const uint8 *frameImage = expandDialogueFrame();
+			_stub->copyRect(f.x, f.y, f.w, f.h, frameImage + kFrameImageHeaderSize, f.w, false);
+		}
 		_stub->copyRect(r.x, r.y, r.w, r.h, _tempDecodeBuffer + kPortraitOffset + kFrameImageHeaderSize, r.w, false);
 		shown.portraitBlock = block;
 		shown.portraitBlockSize = size;
+	}
+	if (newChoices && !redrawDialogueChoices()) {
+		// What was drawn above is drawn over by the whole screen.
+		return false;
 	}
 	advancePortraitFrame(*this, num);
 	return true;

@@ -818,6 +818,29 @@ struct Game {
 	// Consumes the keys the panel acts on; false when one of them closes it.
 	bool handleBagKeys();
 	void advanceBagAnimations();
+	// The images drawn over the panel picture in one frame, in order, and
+	// what the screen shows of the panel since its last whole copy, so that
+	// a frame copies only where the images changed. Only the panel's own
+	// loop keeps `_bagShown` valid from one frame to the next.
+	enum {
+		kBagImagesDrawn = 16
+	};
+	struct BagImageDrawn {
+		const uint8 *image;
+		int x, y;
+	};
+	struct BagImagesDrawn {
+		int count;
+		// More images than the table holds: nothing is known of them.
+		bool overflow;
+		BagImageDrawn images[kBagImagesDrawn];
+	};
+	BagImagesDrawn _bagDrawn = {};
+	BagImagesDrawn _bagShown = {};
+	bool _bagShownValid = false;
+	// Copies to the screen the parts of the panel whose images changed since
+	// the frame shown; false when the whole panel must be copied.
+	bool copyBagChanges(int xPosWnd, int yPosWnd);
 	// --- end of common images and inventory screen block ---
 
 	// music and cut-scenes

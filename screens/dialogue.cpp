@@ -419,7 +419,15 @@ void Game::redrawDialogueTexts() {
 	if (!picture) {
 		return;
 	}
-	_stub->copyRect(_dialogueTextRect.x, _dialogueTextRect.y, w, h, picture, w, true);
+	const Rect &t = _dialogueTextRect;
+	// The rows below the last line drawn are transparent. Where the text
+	// area is presented with the same sampling as the whole screen before
+	// it, and nothing presented in between meets it, they need not be copied.
+	const bool samePresentation = ((t.x | t.y) & 1) == 0 && !meetingRects(shown.frameRect, t) && !meetingRects(shown.portraitRect, t);
+	const int rows = samePresentation ? MIN(_dialogueTextPictureRows, h) : h;
+	if (rows > 0) {
+		_stub->copyRect(t.x, t.y, w, rows, picture + (h - rows) * w, w, true);
+	}
 	shown.lines = lines;
 	rememberShownChoices(*this);
 }

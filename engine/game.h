@@ -683,7 +683,16 @@ struct Game {
 	// --- dialogue files and the dialogue screen ---
 	enum {
 		kDialogueSpriteFrames = 105,
-		kDialogueSpriteCount = 3
+		kDialogueSpriteCount = 3,
+		// Lines of 32 rows the 460-row text area holds, the last one cut short.
+		kDialogueTextLines = 15
+	};
+	// What each line of the text area shows: the choice text, which of its
+	// lines, in which colour; a null text shows nothing.
+	struct DialogueTextLines {
+		const char *text[kDialogueTextLines];
+		int number[kDialogueTextLines];
+		uint8 colour[kDialogueTextLines];
 	};
 	// 256 glyphs of 16 rows, row 0 on top; bit b of a row is column b from the left.
 	static const uint16 _fontData[256 * 16];
@@ -701,6 +710,26 @@ struct Game {
 	int _dialogueTextPictureW = 0;
 	int _dialogueTextPictureH = 0;
 	int _dialogueTextPictureRows = 0;
+	// What the screen shows of the dialogue since its last whole redraw, so
+	// that an update asks the platform only for what changed. Nothing is
+	// known while `valid` is false: the next update redraws everything.
+	struct DialogueShown {
+		bool valid;
+		int spriteIndex;
+		// The frame image's place and the portrait frame's, and the block
+		// that frame was expanded from (null: the frame image shows alone).
+		Rect frameRect;
+		Rect portraitRect;
+		const uint8 *portraitBlock;
+		uint16 portraitBlockSize;
+		// What the choices were drawn from; the texts point into the DLG
+		// text, which does not change while it is loaded.
+		int choiceCounter;
+		const char *choiceText[NUM_DIALOG_CHOICES];
+		int speechIndex;
+		DialogueTextLines lines;
+	};
+	DialogueShown _dialogueShown = {};
 
 	// A missing file is reported by the lookup and leaves no text and no
 	// entries. More than NUM_DIALOG_ENTRIES entries is a failed check.
@@ -720,7 +749,28 @@ struct Game {
 	void redrawDialogueBackground();
 	// An image that does not expand within its part of _tempDecodeBuffer is a failed check.
 	void redrawDialogueSprite(int num);
+	// The frame image expanded at the start of _tempDecodeBuffer; a failed
+	// check when it does not fit there.
+	const uint8 *expandDialogueFrame();
+	// Expands a portrait block of speaker num at offset 25000 of
+	// _tempDecodeBuffer (a failed check, told in words, when it does not fit)
+	// and gives its place, centred in the frame image's.
+	Rect expandPortrait(int num, const uint8 *block, uint16 size, const Rect &frameRect);
 	void redrawDialogueTexts();
+	// Draws the choices into the text picture and notes what each line
+	// shows; null, reported, when the picture cannot be allocated.
+	uint8 *drawDialogueTextPicture(DialogueTextLines *lines);
+	// Redraws the lines of the text area that changed; false when the
+	// update needs the three drawing steps.
+	bool redrawDialogueChoices();
+	// Puts the clean background back in the working picture under the
+	// objects that move.
+	void restoreDialogueBackground();
+	// One update of the screen: the three drawing steps, or only the
+	// portrait frame when nothing else changed since the last update.
+	void redrawDialogue();
+	// False when the update needs the three drawing steps.
+	bool redrawDialogueChanges(int num);
 	// The choices' picture of w x h bytes, all 0; null when it cannot be allocated.
 	uint8 *dialogueTextPicture(int w, int h);
 	void freeDialogueTextPicture();
@@ -769,6 +819,29 @@ struct Game {
 	// Consumes the keys the panel acts on; false when one of them closes it.
 	bool handleBagKeys();
 	void advanceBagAnimations();
+	// The images drawn over the panel picture in one frame, in order, and
+	// what the screen shows of the panel since its last whole copy, so that
+	// a frame copies only where the images changed. Only the panel's own
+	// loop keeps `_bagShown` valid from one frame to the next.
+	enum {
+		kBagImagesDrawn = 16
+	};
+	struct BagImageDrawn {
+		const uint8 *image;
+		int x, y;
+	};
+	struct BagImagesDrawn {
+		int count;
+		// More images than the table holds: nothing is known of them.
+		bool overflow;
+		BagImageDrawn images[kBagImagesDrawn];
+	};
+	BagImagesDrawn _bagDrawn = {};
+	BagImagesDrawn _bagShown = {};
+	bool _bagShownValid = false;
+	// Copies to the screen the parts of the panel whose images changed since
+	// the frame shown; false when the whole panel must be copied.
+	bool copyBagChanges(int xPosWnd, int yPosWnd);
 	// --- end of common images and inventory screen block ---
 
 	// music and cut-scenes

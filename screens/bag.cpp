@@ -76,6 +76,7 @@ void Game::handleBagMenu() {
 	const int xPosWnd = (kGameScreenWidth - (_bagBackgroundImage.w + 1)) / 2;
 	const int yPosWnd = (kGameScreenHeight - (_bagBackgroundImage.h + 1)) / 4;
 	PlayerInput &pi = _stub->_pi;
+	_bagShownValid = false;
 	while (!_stub->_quit) {
 		if (pi.leftMouseButton) {
 			pi.leftMouseButton = false;
@@ -85,11 +86,13 @@ void Game::handleBagMenu() {
 			break;
 		}
 		drawBagMenu(xPosWnd, yPosWnd);
+		_bagShownValid = true;
 		advanceBagAnimations();
 		_stub->updateScreen();
 		_stub->processEvents();
 		_stub->sleep(kBagFrameDelay);
 	}
+	_bagShownValid = false;
 }
 
 void Game::handleBagClick(int mx, int my) {
@@ -130,6 +133,8 @@ bool Game::handleBagKeys() {
 	if (pi.pause) {
 		pi.pause = false;
 		// The bag stays open after a resume; a restore begun or a quit closes it.
+		// The panel covered the screen.
+		_bagShownValid = false;
 		if (handlePausePanel() != kPauseResumed) {
 			return false;
 		}
@@ -193,10 +198,66 @@ void Game::drawBagImage(int x, int y, const uint8 *image) {
 		return;
 	}
 	drawObject(x, _bagBackgroundImage.h - y - (imageHeight(image) - 1), image, &_bagBackgroundImage);
+	BagImagesDrawn &drawn = _bagDrawn;
+	if (drawn.count < kBagImagesDrawn) {
+		drawn.images[drawn.count++] = { image, x, y };
+	} else {
+		drawn.overflow = true;
+	}
 }
 
-// Values of the variables outside their tables select no image: nothing is
-// drawn for them.
+static bool sameImageDrawn(const Game::BagImageDrawn &a, const Game::BagImageDrawn &b) {
+	return a.image == b.image && a.x == b.x && a.y == b.y;
+}
+
+// The part of the panel an image covers, grown to start an even number of
+// pixels from the panel's corner and to an even size where the panel has
+// room: the panel's presentation samples every other pixel from its corner,
+// so a part copied alone samples the same ones. False when nothing is left
+// inside the w x h panel.
+static bool panelPart(const Game::BagImageDrawn &d, int w, int h, Rect *r) {
+	const int left = MAX(d.x, 0) & ~1, top = MAX(d.y, 0) & ~1;
+	int right = MIN(d.x + imageWidth(d.image), w), bottom = MIN(d.y + imageHeight(d.image), h);
+	if (left >= right || top >= bottom) {
+		return false;
+	}
+	right = MIN(right + ((right - left) & 1), w);
+	bottom = MIN(bottom + ((bottom - top) & 1), h);
+	*r = { left, top, right - left, bottom - top };
+	return true;
+}
+
+bool Game::copyBagChanges(int xPosWnd, int yPosWnd) {
+	const SceneBitmap &panel = _bagBackgroundImage;
+	const int w = panel.w + 1, h = panel.h + 1;
+	const BagImagesDrawn &now = _bagDrawn, &shown = _bagShown;
+	// Clipping would shift what a part shows.
+	if (!_bagShownValid || now.overflow || shown.overflow || xPosWnd < 0 || yPosWnd < 0 ||
+		xPosWnd + w > kGameScreenWidth || yPosWnd + h > kGameScreenHeight) {
+		return false;
+	}
+	Rect previous = { 0, 0, 0, 0 };
+	for (int i = 0; i < MAX(now.count, shown.count); ++i) {
+		if (i < now.count && i < shown.count && sameImageDrawn(now.images[i], shown.images[i])) {
+			continue;
+		}
+		// Where the image was, and where it is now.
+		const BagImageDrawn *changed[2] = { i < shown.count ? &shown.images[i] : 0, i < now.count ? &now.images[i] : 0 };
+		for (const BagImageDrawn *d : changed) {
+			Rect r;
+			if (!d || !panelPart(*d, w, h, &r)) {
+				continue;
+			}
+			if (r.x == previous.x && r.y == previous.y && r.w == previous.w && r.h == previous.h) {
+				continue;
+			}
+			_stub->copyRect(xPosWnd + r.x, yPosWnd + r.y, r.w, r.h, panel.bits + (h - r.y - r.h) * panel.pitch + r.x, panel.pitch);
+			previous = r;
+		}
+	}
+	return true;
+}
+
 void Game::drawBagMenu(int xPosWnd, int yPosWnd) {
 	// The demo's panel has its elements 22 pixels further left or 2 higher.
 	const int f = _isDemo ? 0 : 1;
@@ -210,6 +271,8 @@ void Game::drawBagMenu(int xPosWnd, int yPosWnd) {
 		return;
 	}
 	memcpy(saved, panel->bits, size);
+	_bagDrawn.count = 0;
+	_bagDrawn.overflow = false;
 
 	const int weaponKind = _varsTable[kVarWeaponKind];
 	if (_varsTable[kVarWeapon] != kNotCarried) {
@@ -254,7 +317,10 @@ void Game::drawBagMenu(int xPosWnd, int yPosWnd) {
 		drawBagImage(87, 39, _bagWeaponAreaBlinkImageTable[(_varsTable[kVarSword] == kInHand) ? blink : 0]);
 		drawBagImage(87, 26, _bagWeaponAreaBlinkImageTable[(_varsTable[kVarWeapon] == kInHand) ? blink : 0]);
 	}
-	_stub->copyRect(xPosWnd, yPosWnd, panel->w + 1, panel->h + 1, panel->bits, panel->pitch);
+	if (!copyBagChanges(xPosWnd, yPosWnd)) {
+		_stub->copyRect(xPosWnd, yPosWnd, panel->w + 1, panel->h + 1, panel->bits, panel->pitch);
+	}
+	_bagShown = _bagDrawn;
 
 	memcpy(panel->bits, saved, size);
 	free(saved);

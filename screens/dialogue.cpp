@@ -280,6 +280,10 @@ void Game::redrawDialogueBackground() {
 	presentWorkingPicture();
 	const Rect &r = _dialogueBackgroundRect;
 	_stub->darkenRect(r.x, r.y, r.w, r.h);
+	restoreDialogueBackground();
+}
+
+void Game::restoreDialogueBackground() {
 	// Objects in state 2 stay in the working picture: they are drawn the same way every time.
 	for (int i = 0; i < _sceneObjectsCount; ++i) {
 		const SceneObject &so = _sceneObjectsTable[i];
@@ -292,9 +296,7 @@ void Game::redrawDialogueBackground() {
 	}
 }
 
-void Game::redrawDialogueSprite(int num) {
-	debug(DBG_DIALOGUE, "Game::redrawDialogueSprite(%d)", num);
-	CHECK(num >= 0 && num < kDialogueSpriteCount);
+const uint8 *Game::expandDialogueFrame() {
 	uint8 *frameImage = _tempDecodeBuffer;
 	const bool frameExpanded = _dialogueFrameSpriteDataSize > kPackedImagePrefixSize &&
 		expandDialogueImage(_dialogueFrameSpriteData + kPackedImagePrefixSize, _dialogueFrameSpriteDataSize - kPackedImagePrefixSize, frameImage, kFrameImageCapacity);
@@ -303,6 +305,47 @@ void Game::redrawDialogueSprite(int num) {
 			"W x H + 4 bytes (at most 158 x 158 for a square one), or the file is damaged", kFrameSpriteFile, (int)kFrameImageCapacity);
 	}
 	checkCondition(frameExpanded, "The expanded frame image must fit in the first 25000 bytes of _tempDecodeBuffer");
+	return frameImage;
+}
+
+// The block of the portrait frame shown next; null when there is none.
+static const uint8 *currentPortraitBlock(const Game &g, int num) {
+	const int frame = g._dialogueSpriteCurrentFrameTable[num];
+	if (frame < 0 || frame >= g._dialogueSpriteFrameCountTable[num]) {
+		return 0;
+	}
+	return g._dialogueSpriteDataTable[num][frame];
+}
+
+Rect Game::expandPortrait(int num, const uint8 *block, uint16 size, const Rect &frameRect) {
+	uint8 *portrait = _tempDecodeBuffer + kPortraitOffset;
+	const bool portraitExpanded = expandDialogueImage(block, size, portrait, kPortraitCapacity);
+	if (!portraitExpanded) {
+		const char *fileName = (num == kPortraitLeft) ? _scriptDialogSprite1 : (num == kPortraitRight) ? _scriptDialogSprite2 : kClosingAnimationFile;
+		reportReason("frame %d of '%s' does not unpack into the %d bytes the dialogue screen keeps for a portrait: a frame of W x H pixels "
+			"takes W x H + 4 bytes (at most 201 x 201 for a square one), or the file is damaged", _dialogueSpriteCurrentFrameTable[num] + 1,
+			fileName ? fileName : "", (int)kPortraitCapacity);
+	}
+	checkCondition(portraitExpanded, "An expanded portrait frame must fit in the 40535 bytes from offset 25000 of _tempDecodeBuffer");
+	const int ws = imageWidth(portrait);
+	const int hs = imageHeight(portrait);
+	const Rect r = { frameRect.x + (frameRect.w - ws) / 2, frameRect.y + (frameRect.h - hs) / 2, ws, hs };
+	return r;
+}
+
+// Without frames the counter stays at 0, so a closing animation without frames ends at once.
+static void advancePortraitFrame(Game &g, int num) {
+	int &frame = g._dialogueSpriteCurrentFrameTable[num];
+	++frame;
+	if (frame >= g._dialogueSpriteFrameCountTable[num]) {
+		frame = 0;
+	}
+}
+
+void Game::redrawDialogueSprite(int num) {
+	debug(DBG_DIALOGUE, "Game::redrawDialogueSprite(%d)", num);
+	CHECK(num >= 0 && num < kDialogueSpriteCount);
+	const uint8 *frameImage = expandDialogueFrame();
 	const int wf = imageWidth(frameImage);
 	const int hf = imageHeight(frameImage);
 	int x;
@@ -325,38 +368,142 @@ void Game::redrawDialogueSprite(int num) {
 	_dialogueTextRect.w = 617 - wf;
 	_dialogueTextRect.h = 460;
 	_stub->copyRect(x, y, wf, hf, frameImage + kFrameImageHeaderSize, wf, false);
-
-	int &frame = _dialogueSpriteCurrentFrameTable[num];
-	const int count = _dialogueSpriteFrameCountTable[num];
+	DialogueShown &shown = _dialogueShown;
+	shown.frameRect = { x, y, wf, hf };
+	shown.portraitRect = { 0, 0, 0, 0 };
+	shown.portraitBlock = 0;
+	shown.portraitBlockSize = 0;
+	const uint8 *block = currentPortraitBlock(*this, num);
 	// A slot left empty by a failed allocation shows the frame image alone.
-	if (frame >= 0 && frame < count && _dialogueSpriteDataTable[num][frame]) {
-		uint8 *portrait = _tempDecodeBuffer + kPortraitOffset;
-		const bool portraitExpanded = expandDialogueImage(_dialogueSpriteDataTable[num][frame], _dialogueSpriteDataSizeTable[num][frame], portrait, kPortraitCapacity);
-		if (!portraitExpanded) {
-			const char *fileName = (num == kPortraitLeft) ? _scriptDialogSprite1 : (num == kPortraitRight) ? _scriptDialogSprite2 : kClosingAnimationFile;
-			reportReason("frame %d of '%s' does not unpack into the %d bytes the dialogue screen keeps for a portrait: a frame of W x H pixels "
-				"takes W x H + 4 bytes (at most 201 x 201 for a square one), or the file is damaged", frame + 1, fileName ? fileName : "",
-				(int)kPortraitCapacity);
+	if (block) {
+		const int frame = _dialogueSpriteCurrentFrameTable[num];
+		const Rect r = expandPortrait(num, block, _dialogueSpriteDataSizeTable[num][frame], shown.frameRect);
+		_stub->copyRect(r.x, r.y, r.w, r.h, _tempDecodeBuffer + kPortraitOffset + kFrameImageHeaderSize, r.w, false);
+		shown.portraitRect = r;
+		shown.portraitBlock = block;
+		shown.portraitBlockSize = _dialogueSpriteDataSizeTable[num][frame];
+	}
+	advancePortraitFrame(*this, num);
+}
+
+// Line k of a choice text, starting at row y of the text area; a line that
+// starts too low to be drawn shows nothing.
+static void noteLine(Game::DialogueTextLines *lines, int y, int h, const uint8 *text, int k, uint8 colour) {
+	const int line = y / kDialogueTextLineHeight;
+	if (y + kDialogueTextLineHeight >= h || line >= Game::kDialogueTextLines || !text || text[0] == 0) {
+		return;
+	}
+	lines->text[line] = (const char *)text;
+	lines->number[line] = k;
+	lines->colour[line] = colour;
+}
+
+static void rememberShownChoices(Game &g) {
+	Game::DialogueShown &shown = g._dialogueShown;
+	shown.choiceCounter = g._dialogueChoiceCounter;
+	for (int i = 0; i < g._dialogueChoiceCounter; ++i) {
+		shown.choiceText[i] = g._dialogueChoiceText[i];
+	}
+	shown.speechIndex = g._dialogueSpeechIndex;
+}
+
+static bool sameChoicesAsShown(const Game &g) {
+	const Game::DialogueShown &shown = g._dialogueShown;
+	if (shown.choiceCounter != g._dialogueChoiceCounter || shown.speechIndex != g._dialogueSpeechIndex) {
+		return false;
+	}
+	for (int i = 0; i < g._dialogueChoiceCounter; ++i) {
+		if (shown.choiceText[i] != g._dialogueChoiceText[i]) {
+			return false;
 		}
-		checkCondition(portraitExpanded, "An expanded portrait frame must fit in the 40535 bytes from offset 25000 of _tempDecodeBuffer");
-		const int ws = imageWidth(portrait);
-		const int hs = imageHeight(portrait);
-		_stub->copyRect(x + (wf - ws) / 2, y + (hf - hs) / 2, ws, hs, portrait + kFrameImageHeaderSize, ws, false);
 	}
-	// Without frames the counter stays at 0, so a closing animation without frames ends at once.
-	++frame;
-	if (frame >= count) {
-		frame = 0;
+	return true;
+}
+
+// Equal streams expand to the same image: a portrait that holds still over
+// several frames is not expanded nor drawn again. The frame headers after
+// the streams differ, and are not shown.
+static bool samePortraitBlock(const Game::DialogueShown &shown, const uint8 *block, uint16 size) {
+	if (block == shown.portraitBlock) {
+		return true;
 	}
+	return block && shown.portraitBlock && size == shown.portraitBlockSize && memcmp(block, shown.portraitBlock, size) == 0;
+}
+
+static bool sameRect(const Rect &a, const Rect &b) {
+	return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+static bool overlap(int a1, int a2, int b1, int b2) {
+	return a1 < b2 && b1 < a2;
+}
+
+// Whether two rectangles share a pixel of the picture, or a pixel of the
+// half-size screen their presentations write.
+static bool meetingRects(const Rect &a, const Rect &b) {
+	const bool picture = overlap(a.x, a.x + a.w, b.x, b.x + b.w) && overlap(a.y, a.y + a.h, b.y, b.y + b.h);
+	const bool screen = overlap(a.x / 2, a.x / 2 + a.w / 2, b.x / 2, b.x / 2 + b.w / 2) &&
+		overlap(a.y / 2, a.y / 2 + a.h / 2, b.y / 2, b.y / 2 + b.h / 2);
+	return picture || screen;
+}
+
+// Whether the presentation of `outer`, made first, samples pixels of
+// `inner` (well inside it) only where the presentation of `inner` writes
+// over it: on an axis where inner starts on an odd pixel or is odd-sized,
+// outer must start on an odd pixel too, and not both.
+static bool presentedUnder(const Rect &inner, const Rect &outer) {
+	return (inner.x & 1) + (inner.w & 1) <= (outer.x & 1) && (inner.y & 1) + (inner.h & 1) <= (outer.y & 1);
+}
+
+// Clipping would shift what the copy shows.
+static bool onScreen(const Rect &r) {
+	return r.x >= 0 && r.y >= 0 && r.x + r.w <= kGameScreenWidth && r.y + r.h <= kGameScreenHeight;
+}
+
+// Inside with two pixels to spare on every side: the whole screen's
+// presentation, sampling even pixels, then never reaches the inner one.
+static bool wellInside(const Rect &inner, const Rect &outer) {
+	return inner.x >= outer.x + 2 && inner.y >= outer.y + 2 && inner.x + inner.w <= outer.x + outer.w - 2 &&
+		inner.y + inner.h <= outer.y + outer.h - 2;
 }
 
 void Game::redrawDialogueTexts() {
 	debug(DBG_DIALOGUE, "Game::redrawDialogueTexts()");
 	const int w = _dialogueTextRect.w;
 	const int h = _dialogueTextRect.h;
+	DialogueShown &shown = _dialogueShown;
+	// Unknown until drawn: an update that fails here tries again.
+	shown.choiceCounter = -1;
 	if (w <= 0 || h <= 0) {
 		// A frame image wider than the text area leaves no room for the texts.
+		rememberShownChoices(*this);
 		return;
+	}
+	DialogueTextLines lines;
+	const uint8 *picture = drawDialogueTextPicture(&lines);
+	if (!picture) {
+		return;
+	}
+	const Rect &t = _dialogueTextRect;
+	// The rows below the last line drawn are transparent. Where the text
+	// area is presented with the same sampling as the whole screen before
+	// it, and nothing presented in between meets it, they need not be copied.
+	const bool samePresentation = ((t.x | t.y) & 1) == 0 && !meetingRects(shown.frameRect, t) && !meetingRects(shown.portraitRect, t);
+	const int rows = samePresentation ? MIN(_dialogueTextPictureRows, h) : h;
+	if (rows > 0) {
+		_stub->copyRect(t.x, t.y, w, rows, picture + (h - rows) * w, w, true);
+	}
+	shown.lines = lines;
+	rememberShownChoices(*this);
+}
+
+uint8 *Game::drawDialogueTextPicture(DialogueTextLines *lines) {
+	const int w = _dialogueTextRect.w;
+	const int h = _dialogueTextRect.h;
+	for (int i = 0; i < kDialogueTextLines; ++i) {
+		lines->text[i] = 0;
+		lines->number[i] = 0;
+		lines->colour[i] = 0;
 	}
 	int breaks[NUM_DIALOG_CHOICES][kDialogueMaxTextBreaks];
 	int breaksCount[NUM_DIALOG_CHOICES];
@@ -367,7 +514,7 @@ void Game::redrawDialogueTexts() {
 	uint8 *picture = dialogueTextPicture(w, h);
 	if (!picture) {
 		error("Unable to allocate the dialogue text picture (%d bytes)", w * h);
-		return;
+		return 0;
 	}
 	const uint8 *palette = _bitmapBuffer0 + kOffsetBitmapPalette;
 	const uint8 selectedColor = findBestMatchingColor(palette, _selectedDialogueChoiceColor);
@@ -378,11 +525,13 @@ void Game::redrawDialogueTexts() {
 		const uint8 *text = (const uint8 *)_dialogueChoiceText[i];
 		int x = 0;
 		int k = 0;
+		noteLine(lines, y, h, text, k, color);
 		for (int j = 0; text && text[j] != 0; ++j) {
 			if (k < breaksCount[i] && breaks[i][k] == j) {
 				++k;
 				y += kDialogueTextLineHeight;
 				x = 0;
+				noteLine(lines, y, h, text, k, color);
 				continue;
 			}
 			if (y + kDialogueTextLineHeight >= h) {
@@ -394,7 +543,45 @@ void Game::redrawDialogueTexts() {
 		}
 		y += kDialogueTextLineHeight;
 	}
-	_stub->copyRect(_dialogueTextRect.x, _dialogueTextRect.y, w, h, picture, w, true);
+	return picture;
+}
+
+bool Game::redrawDialogueChoices() {
+	const Rect &t = _dialogueTextRect;
+	const SceneBitmap &scene = _bitmapBuffer1;
+	// The scene's rows are copied from the working picture as it is shown: at its place, 640 x 480.
+	if (t.w <= 0 || t.h <= 0 || t.h > kDialogueTextLines * (int)kDialogueTextLineHeight || !onScreen(t) ||
+		scene.w + 1 != kGameScreenWidth || scene.h + 1 != kGameScreenHeight || scene.pitch != kGameScreenWidth) {
+		return false;
+	}
+	DialogueTextLines lines;
+	const uint8 *picture = drawDialogueTextPicture(&lines);
+	if (!picture) {
+		return false;
+	}
+	DialogueShown &shown = _dialogueShown;
+	int first = -1, last = -1;
+	for (int i = 0; i < kDialogueTextLines; ++i) {
+		if (lines.text[i] != shown.lines.text[i] || lines.number[i] != shown.lines.number[i] || lines.colour[i] != shown.lines.colour[i]) {
+			first = (first < 0) ? i : first;
+			last = i;
+		}
+	}
+	if (first >= 0) {
+		// Lines start on even rows of the text area, which keeps the band's
+		// presentation sampling the pixels the whole area's does.
+		const int top = first * kDialogueTextLineHeight;
+		const int rows = MIN((last + 1) * (int)kDialogueTextLineHeight, t.h) - top;
+		const int y = t.y + top;
+		drawSceneObjects(true);
+		_stub->copyRect(t.x, y, t.w, rows, scene.bits + (kGameScreenHeight - y - rows) * scene.pitch + t.x, scene.pitch, false);
+		_stub->darkenRect(t.x, y, t.w, rows);
+		restoreDialogueBackground();
+		_stub->copyRect(t.x, y, t.w, rows, picture + (t.h - top - rows) * t.w, t.w, true);
+	}
+	shown.lines = lines;
+	rememberShownChoices(*this);
+	return true;
 }
 
 uint8 *Game::dialogueTextPicture(int w, int h) {
@@ -421,6 +608,70 @@ void Game::freeDialogueTextPicture() {
 	_dialogueTextPictureW = 0;
 	_dialogueTextPictureH = 0;
 	_dialogueTextPictureRows = 0;
+}
+
+void Game::redrawDialogue() {
+	const int num = _dialogueSpriteIndex;
+	if (redrawDialogueChanges(num)) {
+		return;
+	}
+	_dialogueShown.valid = false;
+	redrawDialogueBackground();
+	redrawDialogueSprite(num);
+	if (num != kClosingAnimation) {
+		redrawDialogueTexts();
+	}
+	_dialogueShown.spriteIndex = num;
+	_dialogueShown.valid = true;
+}
+
+// The picture and its presentation must come out as the three steps would
+// make them. A new portrait frame is drawn alone where it covers the old one
+// exactly, well inside the frame image, which lies wholly on the screen and
+// away from the texts; with the frame image under it again where that one's
+// presentation samples the portrait's edges.
+bool Game::redrawDialogueChanges(int num) {
+	CHECK(num >= 0 && num < kDialogueSpriteCount);
+	DialogueShown &shown = _dialogueShown;
+	if (!shown.valid || shown.spriteIndex != num) {
+		return false;
+	}
+	const bool newChoices = num != kClosingAnimation && !sameChoicesAsShown(*this);
+	// The lines are drawn where the text area's presentation samples them
+	// alone, whatever the portrait does.
+	if (newChoices && (!onScreen(shown.frameRect) || meetingRects(shown.frameRect, _dialogueTextRect))) {
+		return false;
+	}
+	const uint8 *block = currentPortraitBlock(*this, num);
+	const uint16 size = block ? _dialogueSpriteDataSizeTable[num][_dialogueSpriteCurrentFrameTable[num]] : 0;
+	if (!samePortraitBlock(shown, block, size)) {
+		if (!block || !shown.portraitBlock) {
+			return false;
+		}
+		const Rect &f = shown.frameRect;
+		if (!wellInside(shown.portraitRect, f) || !onScreen(f) ||
+			(num != kClosingAnimation && meetingRects(f, _dialogueTextRect))) {
+			return false;
+		}
+		const Rect r = expandPortrait(num, block, size, f);
+		if (!sameRect(r, shown.portraitRect)) {
+			return false;
+		}
+		if (!presentedUnder(r, f)) {
+			// Its presentation shows the new portrait's edges.
+			const uint8 *frameImage = expandDialogueFrame();
+			_stub->copyRect(f.x, f.y, f.w, f.h, frameImage + kFrameImageHeaderSize, f.w, false);
+		}
+		_stub->copyRect(r.x, r.y, r.w, r.h, _tempDecodeBuffer + kPortraitOffset + kFrameImageHeaderSize, r.w, false);
+		shown.portraitBlock = block;
+		shown.portraitBlockSize = size;
+	}
+	if (newChoices && !redrawDialogueChoices()) {
+		// What was drawn above is drawn over by the whole screen.
+		return false;
+	}
+	advancePortraitFrame(*this, num);
+	return true;
 }
 
 // Carries out the selected choice once its speech has ended; false when the
@@ -465,6 +716,7 @@ void Game::runDialogue() {
 	checkCondition(_scriptDialogId && _scriptDialogFileName && _scriptDialogSprite1 && _scriptDialogSprite2, "A dialogue request names its step, its file and both speakers");
 	CHECK(_tempDecodeBuffer && _bitmapBuffer0 && _bitmapBuffer1.bits && _bitmapBuffer3.bits);
 	freeDialogueSprites();
+	_dialogueShown.valid = false;
 	_dialogueFrameSpriteData = loadFile(kFrameSpriteFile, 0, &_dialogueFrameSpriteDataSize,
 		"every dialogue loads it when it starts, as the frame around the speaker's portrait (dialogue/frame.png)");
 	for (int i = 0; i < kDialogueSpriteCount; ++i) {
@@ -491,6 +743,8 @@ void Game::runDialogue() {
 			if (handlePausePanel() != kPauseResumed) {
 				break;
 			}
+			// The panel covered the screen.
+			_dialogueShown.valid = false;
 		}
 		handleDialogueInput(*this, pi);
 		if (pi.escape) {
@@ -510,11 +764,8 @@ void Game::runDialogue() {
 		if (_dialogueChoiceSelected && win16_sndPlaySound(kSpeechEnded) == 1 && !carryOutChoice(*this)) {
 			break;
 		}
-		redrawDialogueBackground();
-		redrawDialogueSprite(_dialogueSpriteIndex);
-		if (_dialogueSpriteIndex != kClosingAnimation) {
-			redrawDialogueTexts();
-		} else if (_dialogueSpriteCurrentFrameTable[kClosingAnimation] == 0) {
+		redrawDialogue();
+		if (_dialogueSpriteIndex == kClosingAnimation && _dialogueSpriteCurrentFrameTable[kClosingAnimation] == 0) {
 			// Its last frame was just drawn: it is still shown for one update.
 			_dialogueEndedFlag = 1;
 			over = true;

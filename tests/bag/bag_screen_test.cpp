@@ -408,3 +408,63 @@ TEST_F(BagScreen, AnIconShorterThanItsHeaderIsLeftOut) {
 }
 
 } // namespace
+
+namespace {
+
+// What each frame of one opening of the panel showed: the picture and the
+// device screen, whose half-size sampling starts at the panel's odd corner.
+struct BagShown {
+	std::vector<RgbImage> pictures;
+	std::vector<RgbImage> screens;
+};
+
+BagShown playBag(BagRig &bag, bool whole) {
+	Game *g = bag.g;
+	bag.setVars(2, 1, 2, 1, 2);
+	g->_currentBagAction = 0;
+	g->_currentBagObject = 0;
+	g->_lifeBarCurrentFrame = 0;
+	g->_bagObjectAreaBlinkCounter = 0;
+	g->_bagWeaponAreaBlinkCounter = 0;
+	HeadlessStub &stub = bag.rig.stub;
+	const uint32 start = stub.getTimeStamp();
+	// The actions one by one to the objects, the next object, the weapon in
+	// hand, back to the actions, the sword in hand again.
+	const std::pair<int, int> keys[] = { { 5, kKeyRight }, { 8, kKeyRight }, { 10, kKeyRight }, { 13, kKeyRight },
+		{ 16, kKeyUp }, { 20, kKeyLeft }, { 23, kKeyDown }, { 30, kKeyReturn } };
+	for (const auto &k : keys) {
+		stub.scheduleKeyTap(start + 50 * (k.first - 2), start + 50 * (k.first - 2) + 1, k.second);
+	}
+	BagShown shown;
+	stub.setUpdateHook([&](HeadlessStub &s, int) {
+		shown.pictures.push_back(s.presentedPicture());
+		shown.screens.push_back(s.deviceImage());
+		if (whole) {
+			g->_bagShownValid = false;
+		}
+	});
+	g->handleBagMenu();
+	return shown;
+}
+
+TEST_F(BagScreen, EveryFrameShowsWhatCopyingTheWholePanelShows) {
+	open();
+	addObjects(3);
+	// The palette's whole presentation is used up before either opening.
+	bag.rig.stub.updateScreen();
+	const BagShown ours = playBag(bag, false);
+	const BagShown whole = playBag(bag, true);
+	ASSERT_EQ(whole.pictures.size(), 29u);
+	ASSERT_EQ(ours.pictures.size(), whole.pictures.size());
+	for (size_t i = 0; i < whole.pictures.size(); ++i) {
+		const std::string name = "bag-parts-" + std::to_string(i + 1);
+		std::string report;
+		EXPECT_TRUE(compareImages(whole.pictures[i], ours.pictures[i], name + "-picture", &report)) << "frame " << i + 1 << ": " << report;
+		EXPECT_TRUE(compareImages(whole.screens[i], ours.screens[i], name + "-screen", &report)) << "frame " << i + 1 << ": " << report;
+	}
+	EXPECT_EQ(g->_varsTable[1], 1);
+	EXPECT_EQ(g->_currentBagAction, 3);
+	EXPECT_EQ(g->_currentBagObject, 0);
+}
+
+} // namespace

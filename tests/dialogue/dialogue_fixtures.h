@@ -64,11 +64,21 @@ struct ExpectedScreen {
 	std::vector<uint8> scene;
 };
 
+// The headless platform, counting the rectangles each update presents.
+class DialogueStub : public HeadlessStub {
+public:
+	std::vector<int> presentedRects;
+	void updateScreen() override {
+		presentedRects.push_back(dirtyRectCount());
+		HeadlessStub::updateScreen();
+	}
+};
+
 class DialogueTest : public testing::Test {
 public:
 	std::string root;
 	std::string data;
-	HeadlessStub stub;
+	DialogueStub stub;
 	std::unique_ptr<Game> game;
 	Game *g = nullptr;
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include "startup/intern.h"
 
-class Game;
+struct Game;
 
 enum {
 	// A glyph is 16 font pixels high and every font pixel a 2 x 2 block.

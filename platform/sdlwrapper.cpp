@@ -17,6 +17,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include "platform/differing_span.h"
@@ -121,6 +122,156 @@ static bool makeDeviceScreen() {
 	return true;
 }
 
+// --- The 32-to-16-bit conversion ---
+// SDL converts a pixel of 8-bit channels to a 16-bit one by keeping the top
+// bits of each channel, without dithering. The wrapper does the same itself
+// for a plain copy between those formats, two pixels to a store; a colour key,
+// surface alpha, a 16-bit alpha channel, any other pair of formats or a
+// rectangle that needs clipping is left to SDL's blit.
+
+// Two 16-bit pixels as the one 32-bit word that holds them in memory.
+static inline uint32_t pixelPair(uint32_t first, uint32_t second) {
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+	return first | (second << 16);
+#else
+	return (first << 16) | second;
+#endif
+}
+
+// Each channel of a pixel: (p >> right) & mask, moved left into its place.
+struct ChannelMoves {
+	int right[3];
+	uint32_t mask[3];
+	int left[3];
+
+	uint32_t pack(uint32_t p) const {
+		return (((p >> right[0]) & mask[0]) << left[0]) | (((p >> right[1]) & mask[1]) << left[1]) |
+			(((p >> right[2]) & mask[2]) << left[2]);
+	}
+	uint32_t packPair(uint32_t first, uint32_t second) const { return pixelPair(pack(first), pack(second)); }
+};
+
+// into with its bits pos..pos + size - 1 replaced by the low bits of from:
+// one instruction on a MIPS32 release 2 processor.
+template <int pos, int size>
+static inline uint32_t insertBits(uint32_t into, uint32_t from) {
+#if defined(__mips_isa_rev) && __mips_isa_rev >= 2
+	__asm__("ins %0, %1, %2, %3" : "+r"(into) : "r"(from), "n"(pos), "n"(size));
+	return into;
+#else
+	const uint32_t field = ((1u << size) - 1) << pos;
+	return (into & ~field) | ((from << pos) & field);
+#endif
+}
+
+// The formats the handheld and SDL's dummy driver meet: red, green, blue
+// 8-8-8 onto 5-6-5, with the moves known to the compiler.
+struct Rgb888ToRgb565 {
+	uint32_t pack(uint32_t p) const {
+		return ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F);
+	}
+	uint32_t packPair(uint32_t first, uint32_t second) const {
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+		const uint32_t low = first, high = second;
+#else
+		const uint32_t low = second, high = first;
+#endif
+		uint32_t w = (low >> 3) & 0x1F;
+		w = insertBits<5, 6>(w, low >> 10);
+		w = insertBits<11, 5>(w, low >> 19);
+		w = insertBits<16, 5>(w, high >> 3);
+		w = insertBits<21, 6>(w, high >> 10);
+		return insertBits<27, 5>(w, high >> 19);
+	}
+};
+
+template <class Moves>
+static void convertRows(const Moves &moves, const uint8_t *src, int srcPitch, uint8_t *dst, int dstPitch, int w, int h) {
+	for (int y = 0; y < h; ++y) {
+		const uint32_t *s = (const uint32_t *)(src + y * srcPitch);
+		uint16_t *d = (uint16_t *)(dst + y * dstPitch);
+		int n = w;
+		if (n > 0 && ((uintptr_t)d & 2) != 0) {
+			*d++ = (uint16_t)moves.pack(*s++);
+			--n;
+		}
+		uint32_t *pair = (uint32_t *)d;
+		for (; n >= 2; n -= 2, s += 2) {
+			*pair++ = moves.packPair(s[0], s[1]);
+		}
+		if (n > 0) {
+			*(uint16_t *)pair = (uint16_t)moves.pack(*s);
+		}
+	}
+}
+
+// The moves from the 8-bit channels of s to the channels of d; false when
+// SDL's blit would do more than keep each channel's top bits.
+static bool channelMoves(const SDL_Surface *s, const SDL_Surface *d, ChannelMoves *out) {
+	const SDL_PixelFormat *f = s->format;
+	const SDL_PixelFormat *g = d->format;
+	if (f->BytesPerPixel != 4 || g->BytesPerPixel != 2 || (s->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA)) != 0 ||
+		g->Amask != 0 || f->Rloss != 0 || f->Gloss != 0 || f->Bloss != 0 || g->Rloss > 7 || g->Gloss > 7 ||
+		g->Bloss > 7) {
+		return false;
+	}
+	const int srcShift[3] = { f->Rshift, f->Gshift, f->Bshift };
+	const int loss[3] = { g->Rloss, g->Gloss, g->Bloss };
+	const int dstShift[3] = { g->Rshift, g->Gshift, g->Bshift };
+	for (int c = 0; c < 3; ++c) {
+		out->right[c] = srcShift[c] + loss[c];
+		out->mask[c] = 0xFFu >> loss[c];
+		out->left[c] = dstShift[c];
+	}
+	return true;
+}
+
+static bool isRgb888ToRgb565(const SDL_PixelFormat *f, const SDL_PixelFormat *g) {
+	return f->Rmask == 0xFF0000 && f->Gmask == 0x00FF00 && f->Bmask == 0x0000FF && g->Rmask == 0xF800 &&
+		g->Gmask == 0x07E0 && g->Bmask == 0x001F;
+}
+
+// Converts the rectangle r of s (the whole of s when null) onto d at (at->x,
+// at->y), as SDL_UpperBlit does; when the wrapper converts it itself, the
+// rectangle must lie wholly inside both surfaces and d's clip rectangle.
+static void blitToScreen(SDL_Surface *s, const SDL_Rect *r, SDL_Surface *d, SDL_Rect *at) {
+	const int sx = r ? r->x : 0;
+	const int sy = r ? r->y : 0;
+	const int w = r ? r->w : s->w;
+	const int h = r ? r->h : s->h;
+	const SDL_Rect &clip = d->clip_rect;
+	ChannelMoves moves;
+	if (sx < 0 || sy < 0 || sx + w > s->w || sy + h > s->h || at->x < clip.x || at->y < clip.y ||
+		at->x + w > clip.x + clip.w || at->y + h > clip.y + clip.h || !channelMoves(s, d, &moves)) {
+		SDL_UpperBlit(s, (SDL_Rect *)r, d, at);
+		return;
+	}
+	if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) < 0) {
+		return;
+	}
+	if (SDL_MUSTLOCK(d) && SDL_LockSurface(d) < 0) {
+		if (SDL_MUSTLOCK(s)) {
+			SDL_UnlockSurface(s);
+		}
+		return;
+	}
+	const uint8_t *src = (const uint8_t *)s->pixels + sy * s->pitch + sx * 4;
+	uint8_t *dst = (uint8_t *)d->pixels + at->y * d->pitch + at->x * 2;
+	if (isRgb888ToRgb565(s->format, d->format)) {
+		convertRows(Rgb888ToRgb565(), src, s->pitch, dst, d->pitch, w, h);
+	} else {
+		convertRows(moves, src, s->pitch, dst, d->pitch, w, h);
+	}
+	if (SDL_MUSTLOCK(d)) {
+		SDL_UnlockSurface(d);
+	}
+	if (SDL_MUSTLOCK(s)) {
+		SDL_UnlockSurface(s);
+	}
+	at->w = (Uint16)w;
+	at->h = (Uint16)h;
+}
+
 // Blits rows y1..y2 - 1, columns x1..x2 - 1 of s at their place on the real screen.
 static void blitBand(SDL_Surface *s, const SDL_Rect &at, int x1, int x2, int y1, int y2) {
 	SDL_Rect src;
@@ -133,7 +284,7 @@ static void blitBand(SDL_Surface *s, const SDL_Rect &at, int x1, int x2, int y1,
 	dst.y = (Sint16)(at.y + y1);
 	dst.w = 0;
 	dst.h = 0;
-	SDL_UpperBlit(s, &src, deviceScreen(), &dst);
+	blitToScreen(s, &src, deviceScreen(), &dst);
 	scaleRows(dst.y, dst.y + (y2 - y1));
 }
 
@@ -260,14 +411,14 @@ int SDL_Flip(SDL_Surface *s) {
 		// Something else on the real screen: the next flip of the handed-out
 		// surface cannot rely on what the screen shows.
 		forgetShownPixels();
-		SDL_UpperBlit(s, 0, screen, &dst);
+		blitToScreen(s, 0, screen, &dst);
 		scaleRows(0, kDeviceScreenH);
 	} else if (shown && noted) {
 		blitNoted(s, dst, g_flipNote.changes);
 	} else if (shown) {
 		blitChanges(s, dst);
 	} else {
-		SDL_UpperBlit(s, 0, screen, &dst);
+		blitToScreen(s, 0, screen, &dst);
 		scaleRows(0, kDeviceScreenH);
 		shown = (uint8_t *)malloc((size_t)s->w * s->h * 4);
 		for (int y = 0; shown && y < s->h; ++y) {

@@ -196,8 +196,16 @@ static void convertRows(const Moves &moves, const uint8_t *src, int srcPitch, ui
 			--n;
 		}
 		uint32_t *pair = (uint32_t *)d;
-		for (; n >= 2; n -= 2, s += 2) {
+		// Four pixels a turn: the loop's own count and branch are a fair
+		// share of a pair's few instructions.
+		for (; n >= 4; n -= 4, s += 4, pair += 2) {
+			pair[0] = moves.packPair(s[0], s[1]);
+			pair[1] = moves.packPair(s[2], s[3]);
+		}
+		if (n >= 2) {
 			*pair++ = moves.packPair(s[0], s[1]);
+			s += 2;
+			n -= 2;
 		}
 		if (n > 0) {
 			*(uint16_t *)pair = (uint16_t)moves.pack(*s);

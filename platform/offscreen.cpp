@@ -10,6 +10,7 @@ OffscreenPicture::OffscreenPicture()
 	_fullScreenRedraw(false), _rbMask(0), _gMask(0), _indexes(0), _darkened(0), _syncedScreen(0), _syncedPitch(0) {
 	memset(_pal, 0, sizeof(_pal));
 	memset(_previousPal, 0, sizeof(_previousPal));
+	memset(_darkPal, 0, sizeof(_darkPal));
 	forgetChanges();
 	memset(_rowState, kRowUnknown, sizeof(_rowState));
 	memset(_rowStale, 0, sizeof(_rowStale));
@@ -54,6 +55,7 @@ bool OffscreenPicture::create(int w, int h) {
 }
 
 void OffscreenPicture::setPixelMasks(uint32 rbMask, uint32 gMask) {
+	settleUnconverted();
 	_rbMask = rbMask;
 	_gMask = gMask;
 }
@@ -89,6 +91,7 @@ void OffscreenPicture::forgetChanges() {
 
 void OffscreenPicture::setPalette(const uint8 *pal, int n, MapColourProc map, const void *format) {
 	CHECK(n <= 256);
+	settleUnconverted();
 	// Rows still pending from the palette before the previous one are the
 	// only ones that palette is kept for.
 	for (int y = 0; _offscreen && y < _screenH; ++y) {
@@ -158,14 +161,17 @@ bool OffscreenPicture::fillRect(int x, int y, int w, int h, uint8 color) {
 	const uint32 value = _pal[color];
 	for (int i = 0; i < h; ++i) {
 		const int row = y + i;
-		settleRow(row);
-		uint32 *dst = _offscreen + row * _screenW + x;
-		for (int j = 0; j < w; ++j) {
-			dst[j] = value;
+		// An unconverted row keeps only the indexes and the marks.
+		if (_rowState[row] != kRowUnconverted) {
+			settleRow(row);
+			uint32 *dst = _offscreen + row * _screenW + x;
+			for (int j = 0; j < w; ++j) {
+				dst[j] = value;
+			}
+			_rowStale[row] = false;
 		}
 		memset(_indexes + row * _screenW + x, color, w);
 		memset(_darkened + row * _screenW + x, 0, w);
-		_rowStale[row] = false;
 		markChanged(row, x, x + w);
 	}
 	return true;
@@ -199,6 +205,39 @@ static void lookUp(uint32 *dst, const uint8 *indexes, const uint32 *pal, int n) 
 	}
 	for (; j < n; ++j) {
 		dst[j] = pal[indexes[j]];
+	}
+}
+
+// The colours of n indexes taken kStep apart, each through pal, or darkPal
+// where its mark (0 or 1) is set.
+template<int kStep>
+static void lookUpMarked(uint32 *dst, const uint8 *indexes, const uint8 *marks, int n, const uint32 *pal, const uint32 *darkPal) {
+	int m = 0;
+	// Marks come in long runs: four pixels through one palette when the
+	// marks from the first to the one past the last agree, which is still a
+	// sampled pixel's.
+	for (; m + 4 + (kStep - 1) <= n; m += 4) {
+		const uint8 *i = indexes + m * kStep;
+		const uint8 *k = marks + m * kStep;
+		uint32 w[kStep];
+		memcpy(w, k, sizeof(w));
+		const uint32 all = (kStep == 1) ? w[0] : (w[0] & w[kStep - 1]);
+		const uint32 any = (kStep == 1) ? w[0] : (w[0] | w[kStep - 1]);
+		if (all == 0x01010101u || any == 0) {
+			const uint32 *p = any ? darkPal : pal;
+			const uint32 a = p[i[0]], b = p[i[kStep]], c = p[i[2 * kStep]], d = p[i[3 * kStep]];
+			dst[m] = a;
+			dst[m + 1] = b;
+			dst[m + 2] = c;
+			dst[m + 3] = d;
+			continue;
+		}
+		for (int j = 0; j < 4; ++j) {
+			dst[m + j] = (k[j * kStep] ? darkPal : pal)[i[j * kStep]];
+		}
+	}
+	for (; m < n; ++m) {
+		dst[m] = (marks[m * kStep] ? darkPal : pal)[indexes[m * kStep]];
 	}
 }
 
@@ -246,6 +285,42 @@ void OffscreenPicture::settleRow(int y) {
 	} else if (_rowState[y] == kRowPendingOldPalette) {
 		resolveRange(y, 0, _screenW, _previousPal, 0);
 		_rowState[y] = kRowUnknown;
+	} else if (_rowState[y] == kRowUnconverted) {
+		const int base = y * _screenW;
+		lookUpMarked<1>(_offscreen + base, _indexes + base, _darkened + base, _screenW, _pal, _darkPal);
+		_rowStale[y] = false;
+		_rowState[y] = kRowMixed;
+	}
+}
+
+void OffscreenPicture::settleUnconverted() {
+	for (int y = 0; _offscreen && y < _screenH; ++y) {
+		if (_rowState[y] == kRowUnconverted) {
+			settleRow(y);
+		}
+	}
+}
+
+void OffscreenPicture::drawUnconverted(int y, int x, const uint8 *src, int w, bool transparent) {
+	uint8 *indexes = _indexes + y * _screenW + x;
+	uint8 *marks = _darkened + y * _screenW + x;
+	markChanged(y, x, x + w);
+	if (!transparent) {
+		memcpy(indexes, src, w);
+		memset(marks, 0, w);
+		return;
+	}
+	int j = 0;
+	while (j < w) {
+		if (j + 8 <= w && word(src + j) == 0) {
+			j += 8;
+			continue;
+		}
+		if (src[j] != 0) {
+			indexes[j] = src[j];
+			marks[j] = 0;
+		}
+		++j;
 	}
 }
 
@@ -266,7 +341,9 @@ void OffscreenPicture::readPicture(uint32 *dst) const {
 	for (int y = 0; _offscreen && y < _screenH; ++y) {
 		const uint32 *pal = unsettledPalette(y);
 		uint32 *row = dst + y * _screenW;
-		if (pal) {
+		if (_rowState[y] == kRowUnconverted) {
+			lookUpMarked<1>(row, _indexes + y * _screenW, _darkened + y * _screenW, _screenW, _pal, _darkPal);
+		} else if (pal) {
 			lookUp(row, _indexes + y * _screenW, pal, _screenW);
 		} else {
 			memcpy(row, _offscreen + y * _screenW, _screenW * 4);
@@ -294,7 +371,7 @@ bool OffscreenPicture::copyRect(int x, int y, int w, int h, const uint8 *buf, in
 		const int row = y + i;
 		uint8 *indexes = _indexes + row * _screenW;
 		uint8 *marks = _darkened + row * _screenW;
-		if (wholeRows && (_rowState[row] == kRowUnknown || _rowState[row] == kRowPendingOldPalette)) {
+		if (wholeRows && (_rowState[row] == kRowUnknown || _rowState[row] == kRowPendingOldPalette || _rowState[row] == kRowUnconverted)) {
 			// Every pixel is new and none is drawn yet: a scene's first
 			// picture is converted only where the screen samples it.
 			// The marks are not read while the row is all stale.
@@ -302,6 +379,10 @@ bool OffscreenPicture::copyRect(int x, int y, int w, int h, const uint8 *buf, in
 			_rowStale[row] = true;
 			_rowState[row] = kRowPending;
 			markChanged(row, 0, _screenW);
+			continue;
+		}
+		if (_rowState[row] == kRowUnconverted) {
+			drawUnconverted(row, x, src, w, transparent);
 			continue;
 		}
 		int first, last;
@@ -412,15 +493,34 @@ bool OffscreenPicture::darkenRect(int x, int y, int w, int h) {
 	}
 	const uint32 rb = _rbMask;
 	const uint32 g = _gMask;
-	uint32 darkPal[256];
+	// Unconverted rows stand for the same _pal, which darkens the same.
+	uint32 *darkPal = _darkPal;
 	for (int i = 0; i < 256; ++i) {
 		const uint32 p = _pal[i];
 		darkPal[i] = (((p & rb) >> 1) & rb) | (((p & g) >> 1) & g);
 	}
 	for (int i = 0; i < h; ++i) {
 		const int row = y + i;
+		uint8 *marks = _darkened + row * _screenW;
 		if (_rowState[row] == kRowPendingOldPalette) {
 			settleRow(row);
+		}
+		if (_rowState[row] == kRowUnconverted) {
+			if (memchr(marks + x, 1, w) == 0) {
+				memset(marks + x, 1, w);
+				markChanged(row, x, x + w);
+				continue;
+			}
+			settleRow(row);
+		}
+		// Darkened whole, every pixel is told by its index and a mark: none
+		// is converted until something needs _offscreen.
+		if (x == 0 && w == _screenW && (_rowState[row] == kRowPlain || _rowState[row] == kRowPending)) {
+			memset(marks, 1, w);
+			_rowStale[row] = false;
+			_rowState[row] = kRowUnconverted;
+			markChanged(row, 0, _screenW);
+			continue;
 		}
 		// A pixel darkened twice is not told by its index any more.
 		if (_rowState[row] == kRowMixed && memchr(_darkened + row * _screenW + x, 1, w) != 0) {
@@ -536,17 +636,28 @@ void OffscreenPicture::presentChanges(uint8 *screen, int pitch, ScreenChanges *c
 void OffscreenPicture::sampleRow(int y, int from, int to, uint32 *dst) const {
 	const uint32 *pal = unsettledPalette(y);
 	const int n = (to - from + 1) / 2;
+	if (_rowState[y] == kRowUnconverted) {
+		lookUpMarked<2>(dst, _indexes + y * _screenW + from, _darkened + y * _screenW + from, n, _pal, _darkPal);
+		return;
+	}
 	// Four at a time: one at a time, the loop's own steps cost as much as the copies.
 	int m = 0;
 	if (pal) {
+		// Eight at a time, as a whole picture copied after a talk reads every row through it.
 		const uint8 *indexes = _indexes + y * _screenW + from;
-		for (; m + 4 <= n; m += 4) {
-			const uint32 a = pal[indexes[2 * m]], b = pal[indexes[2 * m + 2]];
-			const uint32 c = pal[indexes[2 * m + 4]], d = pal[indexes[2 * m + 6]];
-			dst[m] = a;
-			dst[m + 1] = b;
-			dst[m + 2] = c;
-			dst[m + 3] = d;
+		for (; m + 8 <= n; m += 8) {
+			const uint8 *i = indexes + 2 * m;
+			uint32 *d = dst + m;
+			const uint32 p0 = pal[i[0]], p1 = pal[i[2]], p2 = pal[i[4]], p3 = pal[i[6]];
+			const uint32 p4 = pal[i[8]], p5 = pal[i[10]], p6 = pal[i[12]], p7 = pal[i[14]];
+			d[0] = p0;
+			d[1] = p1;
+			d[2] = p2;
+			d[3] = p3;
+			d[4] = p4;
+			d[5] = p5;
+			d[6] = p6;
+			d[7] = p7;
 		}
 		for (; m < n; ++m) {
 			dst[m] = pal[indexes[2 * m]];

@@ -84,7 +84,12 @@ public:
 		kRowPending,
 		// A pending row from before the last palette change: as kRowPending,
 		// with _previousPal for _pal.
-		kRowPendingOldPalette
+		kRowPendingOldPalette,
+		// Every pixel is as its index and _darkened say, 0 or 1, with _darkPal
+		// for the darkened colours, yet _offscreen holds none of it: a row
+		// darkened whole is presented through the two palettes, a quarter of
+		// its pixels at half size, and a whole copy over it converts nothing.
+		kRowUnconverted
 	};
 	// Whether every pixel of a row is kStale, as a whole copy leaves a row
 	// that the palette no longer told: settling or darkening it is then a
@@ -94,6 +99,8 @@ public:
 	// The palette before the last change, which pending rows drawn before
 	// it still stand for.
 	uint32 _previousPal[256];
+	// _pal darkened once, entry by entry, for the unconverted rows.
+	uint32 _darkPal[256];
 
 	OffscreenPicture();
 	~OffscreenPicture();
@@ -182,7 +189,13 @@ private:
 	void convertSpan(int y, int x, const uint8 *src, int from, int to, bool transparent, bool clearDarkened);
 	// Draws the darkened pixels of a pending row undarkened: it becomes
 	// plain, or unknown when it is pending from before a palette change.
+	// An unconverted row is converted and becomes mixed.
 	void settleRow(int y);
+	// Converts every unconverted row, before the palettes it stands for change.
+	void settleUnconverted();
+	// Draws columns 0..w - 1 of a source row into unconverted row y from
+	// column x, as indexes and marks only.
+	void drawUnconverted(int y, int x, const uint8 *src, int w, bool transparent);
 	// The palette a row's pixels stand for, when _offscreen does not hold
 	// them yet; null when it does.
 	const uint32 *unsettledPalette(int y) const;
